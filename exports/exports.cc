@@ -1,0 +1,238 @@
+// The exported functions: each takes the library lock and calls the
+// subsystem that does the work.
+#include "kolvarin.h"
+
+#include "csv/location_file.h"
+#include "distance/lists.h"
+#include "distance/params.h"
+#include "exports/guard.h"
+#include "frame/library.h"
+#include "geocode/geo_records.h"
+#include "platform/message_box.h"
+#include "transport/configuration.h"
+
+using kolvarin::Guarded;
+namespace csv = kolvarin::csv;
+namespace distance = kolvarin::distance;
+namespace geocode = kolvarin::geocode;
+namespace transport = kolvarin::transport;
+
+// Library and last error.
+NVX_EXPORT int NVX_RVWS_GetLibVersion(void) { return kolvarin::kLibVersion; }
+NVX_EXPORT int NVX_RVWS_LastErrorCode(void) {
+  return Guarded(0, [] { return kolvarin::RvwsLastErrorCode(); });
+}
+NVX_EXPORT int NVX_RVWS_LastErrorMessage(char* out) {
+  return Guarded(-1, [&] { return kolvarin::RvwsLastErrorMessage(out); });
+}
+NVX_EXPORT int NVX_KPWS_LastErrorCode(void) {
+  return Guarded(0, [] { return kolvarin::KpwsLastErrorCode(); });
+}
+NVX_EXPORT int NVX_KPWS_LastErrorMessage(char* out) {
+  return Guarded(-1, [&] { return kolvarin::KpwsLastErrorMessage(out); });
+}
+NVX_EXPORT void NVX_SetMessageBoxHandler(NVX_MessageBoxHandler handler,
+                                         void* context) {
+  Guarded(0, [&] {
+    kolvarin::platform::SetMessageBoxHandler(handler, context);
+    return 0;
+  });
+}
+
+// Identity, generic parameters, locations and results.
+NVX_EXPORT int NVX_RVWS_GetEnviron(Environ* out) {
+  return Guarded(0, [&] { return distance::GetEnviron(out); });
+}
+NVX_EXPORT int NVX_RVWS_SetEnviron(Environ* in) {
+  return Guarded(0, [&] { return distance::SetEnviron(in); });
+}
+NVX_EXPORT int NVX_RVWS_GetParam(Param* out) {
+  return Guarded(0, [&] { return distance::GetParam(out); });
+}
+NVX_EXPORT int NVX_RVWS_SetParam(Param* in) {
+  return Guarded(0, [&] { return distance::SetParam(in); });
+}
+NVX_EXPORT int NVX_RVWS_GetLocsCount(void) {
+  return Guarded(0, [] { return distance::GetLocsCount(); });
+}
+NVX_EXPORT int NVX_RVWS_GetLocs(Loc* out) {
+  return Guarded(0, [&] { return distance::GetLocs(out); });
+}
+NVX_EXPORT int NVX_RVWS_SetLocs(Loc* in, int n) {
+  return Guarded(0, [&] { return distance::SetLocs(in, n); });
+}
+NVX_EXPORT int NVX_RVWS_ClearLocs(void) {
+  return Guarded(0, [] { return distance::ClearLocs(); });
+}
+NVX_EXPORT int NVX_RVWS_GetLoc(Loc* out, int index) {
+  return Guarded(0, [&] { return distance::GetLoc(out, index); });
+}
+NVX_EXPORT int NVX_RVWS_AddLoc(Loc* in) {
+  return Guarded(-1, [&] { return distance::AddLoc(in); });
+}
+NVX_EXPORT int NVX_RVWS_GetPntsCount(void) {
+  return Guarded(0, [] { return distance::GetPntsCount(); });
+}
+NVX_EXPORT int NVX_RVWS_GetPnts(Pnt* out) {
+  return Guarded(0, [&] { return distance::GetPnts(out); });
+}
+NVX_EXPORT int NVX_RVWS_GetPnt(Pnt* out, int index) {
+  return Guarded(0, [&] { return distance::GetPnt(out, index); });
+}
+NVX_EXPORT int NVX_RVWS_GetRnsCount(void) {
+  return Guarded(0, [] { return distance::GetRnsCount(); });
+}
+NVX_EXPORT int NVX_RVWS_GetRns(Rn* out) {
+  return Guarded(0, [&] { return distance::GetRns(out); });
+}
+NVX_EXPORT int NVX_RVWS_GetRn(Rn* out, int index) {
+  return Guarded(0, [&] { return distance::GetRn(out, index); });
+}
+NVX_EXPORT int NVX_RVWS_GetTrdsCount(void) {
+  return Guarded(0, [] { return distance::GetTrdsCount(); });
+}
+NVX_EXPORT int NVX_RVWS_GetTrds(Trd* out) {
+  return Guarded(0, [&] { return distance::GetTrds(out); });
+}
+NVX_EXPORT int NVX_RVWS_GetTrd(Trd* out, int index) {
+  return Guarded(0, [&] { return distance::GetTrd(out, index); });
+}
+NVX_EXPORT int NVX_RVWS_GetNWInfo(NWInfo* out) {
+  return Guarded(0, [&] { return distance::GetNWInfo(out); });
+}
+
+// Location files.
+NVX_EXPORT int NVX_RVWS_SaveLocsbyCSV(const char* path) {
+  return Guarded(0, [&] { return csv::SaveLocsbyCSV(path); });
+}
+NVX_EXPORT int NVX_RVWS_LoadLocationbyCSV(const char* path) {
+  return Guarded(-1, [&] { return csv::LoadLocationbyCSV(path); });
+}
+NVX_EXPORT int NVX_RVWS_SaveLocationbyCSV(const char* path) {
+  return Guarded(0, [&] { return csv::SaveLocationbyCSV(path); });
+}
+
+// Parameter records of the calculations.
+#define NVX_PARAM_EXPORTS(Record)                                  \
+  NVX_EXPORT int NVX_RVWS_Get##Record(Record* out) {               \
+    return Guarded(0, [&] { return distance::Get##Record(out); }); \
+  }                                                                \
+  NVX_EXPORT int NVX_RVWS_Set##Record(Record* in) {                \
+    return Guarded(0, [&] { return distance::Set##Record(in); });  \
+  }
+NVX_PARAM_EXPORTS(CRParam)
+NVX_PARAM_EXPORTS(CSLParam)
+NVX_PARAM_EXPORTS(CAParam)
+NVX_PARAM_EXPORTS(CA2Param)
+NVX_PARAM_EXPORTS(CA3Param)
+NVX_PARAM_EXPORTS(COWParam)
+NVX_PARAM_EXPORTS(COW2Param)
+NVX_PARAM_EXPORTS(COW3Param)
+NVX_PARAM_EXPORTS(COW4Param)
+#undef NVX_PARAM_EXPORTS
+
+// Geocoded destinations.
+NVX_EXPORT int NVX_RVWS_GetGeoLocsCount(void) {
+  return Guarded(0, [] { return distance::GetGeoLocsCount(); });
+}
+NVX_EXPORT int NVX_RVWS_GetGeoLocs(GeoLoc* out) {
+  return Guarded(0, [&] { return distance::GetGeoLocs(out); });
+}
+NVX_EXPORT int NVX_RVWS_SetGeoLocs(GeoLoc* in, int n) {
+  return Guarded(0, [&] { return distance::SetGeoLocs(in, n); });
+}
+NVX_EXPORT int NVX_RVWS_ClearGeoLocs(void) {
+  return Guarded(0, [] { return distance::ClearGeoLocs(); });
+}
+NVX_EXPORT int NVX_RVWS_GetGeoLoc(GeoLoc* out, int index) {
+  return Guarded(0, [&] { return distance::GetGeoLoc(out, index); });
+}
+NVX_EXPORT int NVX_RVWS_AddGeoLoc(GeoLoc* in) {
+  return Guarded(-1, [&] { return distance::AddGeoLoc(in); });
+}
+
+// Generic geocoding command records.
+NVX_EXPORT int NVX_RVWS_GetGeoEnviron(Environ* out) {
+  return Guarded(0, [&] { return geocode::GetGeoEnviron(out); });
+}
+NVX_EXPORT int NVX_RVWS_SetGeoEnviron(Environ* in) {
+  return Guarded(0, [&] { return geocode::SetGeoEnviron(in); });
+}
+NVX_EXPORT int NVX_RVWS_GetGeoParam(GeoParam* out) {
+  return Guarded(0, [&] { return geocode::GetGeoParam(out); });
+}
+NVX_EXPORT int NVX_RVWS_SetGeoParam(GeoParam* in) {
+  return Guarded(0, [&] { return geocode::SetGeoParam(in); });
+}
+NVX_EXPORT int NVX_RVWS_GetGeoItemsCount(void) {
+  return Guarded(0, [] { return geocode::GetGeoItemsCount(); });
+}
+NVX_EXPORT int NVX_RVWS_ClearGeoItems(void) {
+  return Guarded(0, [] { return geocode::ClearGeoItems(); });
+}
+NVX_EXPORT int NVX_RVWS_GetGeoItem(GeoItem* out, int index) {
+  return Guarded(0, [&] { return geocode::GetGeoItem(out, index); });
+}
+NVX_EXPORT int NVX_RVWS_AddGeoItem(GeoItem* in) {
+  return Guarded(-1, [&] { return geocode::AddGeoItem(in); });
+}
+NVX_EXPORT int NVX_RVWS_GetGeoInfo(GeoInfo* out) {
+  return Guarded(0, [&] { return geocode::GetGeoInfo(out); });
+}
+NVX_EXPORT int NVX_RVWS_GetGeoItems(GeoItem* out) {
+  return Guarded(0, [&] { return geocode::GetGeoItems(out); });
+}
+
+// Proxy and time-out configuration.
+NVX_EXPORT int NVX_RVWS_SetProxy(const char* server, const char* unused,
+                                 const char* userName, const char* password) {
+  return Guarded(-1, [&] {
+    return transport::SetProxy(server, unused, userName, password);
+  });
+}
+NVX_EXPORT int NVX_RVWS_SetProxy2(const char* server, const char* port,
+                                  const char* userName, const char* password) {
+  return Guarded(0, [&] {
+    return transport::SetProxy2(server, port, userName, password);
+  });
+}
+NVX_EXPORT int NVX_RVWS_SetProxy3(const char* server, const char* port,
+                                  const char* userName, const char* password) {
+  return Guarded(0, [&] {
+    return transport::SetProxy3(server, port, userName, password);
+  });
+}
+NVX_EXPORT int NVX_RVWS_SetProxyInfoA(int setting, const char* autoScriptUrl,
+                                      const char* server, const char* port,
+                                      const char* userName,
+                                      const char* password) {
+  return Guarded(0, [&] {
+    return transport::SetProxyInfoA(setting, autoScriptUrl, server, port,
+                                    userName, password);
+  });
+}
+NVX_EXPORT int NVX_RVWS_SetProxyInfoW(int setting,
+                                      const NVX_Char16* autoScriptUrl,
+                                      const NVX_Char16* server,
+                                      const NVX_Char16* port,
+                                      const NVX_Char16* userName,
+                                      const NVX_Char16* password) {
+  return Guarded(0, [&] {
+    return transport::SetProxyInfoW(setting, autoScriptUrl, server, port,
+                                    userName, password);
+  });
+}
+NVX_EXPORT int NVX_RVWS_SetProxyInfo2(int setting, const char* autoScriptUrl,
+                                      const char* server, const char* port,
+                                      const char* userName,
+                                      const char* password) {
+  return Guarded(0, [&] {
+    return transport::SetProxyInfo2(setting, autoScriptUrl, server, port,
+                                    userName, password);
+  });
+}
+NVX_EXPORT int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs) {
+  return Guarded(-1, [&] {
+    return transport::SetTimeout(connectMs, sendMs, receiveMs);
+  });
+}

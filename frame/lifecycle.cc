@@ -1,0 +1,31 @@
+// Load and unload of the library.
+#include <mutex>
+
+#include "distance/lists.h"
+#include "frame/session.h"
+#include "geocode/geo_records.h"
+#include "transport/configuration.h"
+
+namespace kolvarin {
+namespace {
+
+// Runs when the library is loaded, before any export can be called, and when
+// it is unloaded.
+struct Lifecycle {
+  Lifecycle() {
+    std::lock_guard<std::recursive_mutex> lock(GlobalLock());
+    transport::LoadConfiguration(Session());
+  }
+  ~Lifecycle() {
+    std::lock_guard<std::recursive_mutex> lock(GlobalLock());
+    distance::ClearLocs();
+    distance::ClearResults();
+    geocode::ClearGeoItems();
+    distance::ClearGeoLocs();
+  }
+};
+
+Lifecycle g_lifecycle;
+
+}  // namespace
+}  // namespace kolvarin

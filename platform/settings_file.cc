@@ -1,0 +1,180 @@
+#include "platform/settings_file.h"
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace kolvarin::platform {
+namespace {
+
+constexpr const char* kSettingsRelativePath = "Halvorn Systems,Inc./Kolvarin.conf";
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  const char* kBlanks = " \t\r\n\f\v";
+  std::size_t begin = s.find_first_not_of(kBlanks);
+  if (begin == std::string_view::npos) return {};
+  std::size_t end = s.find_last_not_of(kBlanks);
+  return s.substr(begin, end - begin + 1);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+SettingsFile SettingsFile::Parse(std::string_view text) {
+  SettingsFile file;
+  // A UTF-8 byte-order mark is not part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string section;
+  while (!text.empty()) {
+    std::size_t eol = text.find('\n');
+    std::string_view line = Trim(text.substr(0, eol));
+    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      std::size_t close = line.find(']');
+      if (close != std::string_view::npos) {
+        section = Lower(Trim(line.substr(1, close - 1)));
+      }
+      continue;
+    }
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string key = Lower(Trim(line.substr(0, eq)));
+    std::string_view value = Trim(line.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (key.empty()) continue;
+    file.sections_[section].emplace(std::move(key), std::string(value));
+  }
+  return file;
+}
+
+std::optional<SettingsFile> SettingsFile::Load(const std::string& path) {
+  if (!IsRegularFile(path)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return Parse(text.str());
+}
+
+std::optional<std::string> SettingsFile::Get(std::string_view section,
+                                             std::string_view key) const {
+  auto s = sections_.find(Lower(section));
+  if (s == sections_.end()) return std::nullopt;
+  auto k = s->second.find(Lower(key));
+  if (k == s->second.end()) return std::nullopt;
+  return k->second;
+}
+
+bool SettingsFile::HasSection(std::string_view section) const {
+  return sections_.count(Lower(section)) != 0;
+}
+
+std::string ModuleDirectory() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ModuleDirectory), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return {};
+  }
+  std::string path = info.dli_fname;
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    // Loaded by bare name from the current directory.
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return {};
+    return std::string(cwd) + "/";
+  }
+  return path.substr(0, slash + 1);
+}
+
+std::optional<std::string> SystemSettingsPath() {
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  std::string list = (dirs != nullptr && *dirs != '\0') ? dirs : "/etc/xdg";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t colon = list.find(':', start);
+    std::string dir = list.substr(start, colon == std::string::npos
+                                             ? std::string::npos
+                                             : colon - start);
+    // Relative entries are invalid in the XDG list and are ignored.
+    if (!dir.empty() && dir[0] == '/') {
+      std::string path = dir + "/" + kSettingsRelativePath;
+      if (IsRegularFile(path)) return path;
+    }
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UserSettingsPath() {
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  if (config_home != nullptr && config_home[0] == '/') {
+    return std::string(config_home) + "/" + kSettingsRelativePath;
+  }
+  const char* home = std::getenv("HOME");
+  std::string home_dir;
+  if (home != nullptr && home[0] == '/') {
+    home_dir = home;
+  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir) {
+    home_dir = pw->pw_dir;
+  } else {
+    return std::nullopt;
+  }
+  return home_dir + "/.config/" + kSettingsRelativePath;
+}
+
+std::optional<int> ParseSettingsNumber(std::string_view text) {
+  text = Trim(text);
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  if (text[0] == '-' || text[0] == '+') {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && std::isxdigit(static_cast<unsigned char>(c))) {
+      digit = std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value * base + digit;
+    if (value > 0xFFFFFFFFull) return std::nullopt;  // not a 32-bit number
+  }
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  if (negative) bits = ~bits + 1u;
+  return static_cast<int>(static_cast<std::int32_t>(bits));
+}
+
+}  // namespace kolvarin::platform
