@@ -4,6 +4,7 @@
 #include "distance/lists.h"
 #include "frame/session.h"
 #include "geocode/geo_records.h"
+#include "platform/settings_file.h"
 #include "transport/configuration.h"
 
 namespace kolvarin {
@@ -14,7 +15,7 @@ namespace {
 struct Lifecycle {
   Lifecycle() {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
-    transport::LoadConfiguration(Session());
+    transport::LoadConfiguration(platform::ModuleDirectory(), Session());
   }
   ~Lifecycle() {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());

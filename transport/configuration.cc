@@ -131,10 +131,11 @@ void ReadTimeouts(const platform::SettingsFile* system, Timeouts* timeouts) {
   }
 }
 
-void LoadConfiguration(SessionState& state) {
+void LoadConfiguration(const std::string& module_dir, SessionState& state) {
   std::optional<platform::SettingsFile> ini;
-  std::string dir = platform::ModuleDirectory();
-  if (!dir.empty()) ini = platform::SettingsFile::Load(dir + "Kolvarin.ini");
+  if (!module_dir.empty()) {
+    ini = platform::SettingsFile::Load(module_dir + "Kolvarin.ini");
+  }
   ReadProxySettings(ini ? &*ini : nullptr, &state.proxy);
 
   std::optional<platform::SettingsFile> system;

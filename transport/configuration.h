@@ -10,9 +10,10 @@
 
 namespace kolvarin::transport {
 
-// Fills the proxy settings from section PROXY of Kolvarin.ini beside the
-// library and the time-outs from the system settings file.
-void LoadConfiguration(SessionState& state);
+// Fills the proxy settings from section PROXY of Kolvarin.ini in module_dir
+// (the library's own directory, with a trailing '/') and the time-outs from
+// the system settings file.
+void LoadConfiguration(const std::string& module_dir, SessionState& state);
 
 // The two steps of LoadConfiguration, on files already read (a missing file
 // gives the defaults).
