@@ -13,6 +13,7 @@ struct ExportEntry {
 
 inline constexpr ExportEntry kExportTable[] = {
     {1, "NVX_RVWS_GetLibVersion"},
+    {20, "NVX_RVWS_Invoke"},
     {30, "NVX_RVWS_GetEnviron"},
     {31, "NVX_RVWS_SetEnviron"},
     {40, "NVX_RVWS_GetParam"},

@@ -3,6 +3,7 @@
 #include "kolvarin.h"
 
 #include "csv/location_file.h"
+#include "distance/invoke.h"
 #include "distance/lists.h"
 #include "distance/params.h"
 #include "exports/guard.h"
@@ -235,4 +236,9 @@ NVX_EXPORT int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs) {
   return Guarded(-1, [&] {
     return transport::SetTimeout(connectMs, sendMs, receiveMs);
   });
+}
+
+// Generic distance command.
+NVX_EXPORT int NVX_RVWS_Invoke(const char* command, char* resultMessage) {
+  return Guarded(0, [&] { return kolvarin::distance::Invoke(command, resultMessage); });
 }

@@ -4,6 +4,7 @@
 #include "distance/lists.h"
 #include "frame/session.h"
 #include "geocode/geo_records.h"
+#include "platform/http.h"
 #include "platform/settings_file.h"
 #include "transport/configuration.h"
 
@@ -15,6 +16,7 @@ namespace {
 struct Lifecycle {
   Lifecycle() {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
+    platform::InitializeHttp();
     transport::LoadConfiguration(platform::ModuleDirectory(), Session());
   }
   ~Lifecycle() {

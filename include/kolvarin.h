@@ -597,6 +597,13 @@ NVX_API int NVX_RVWS_GetTrd(Trd *out, int index);
  * when there is none. */
 NVX_API int NVX_RVWS_GetNWInfo(NWInfo *out);
 
+/* Generic distance command: sends command with the generic parameters and
+ * the locations (emptied first for an ENUMNEARNODE command) and stores what
+ * the answer carries: identity, parameters, locations, points, route nodes,
+ * toll sections, network.  resultMessage (256 bytes, may be null) receives
+ * the service's message.  1 on success, 0 with 1111 on any failure. */
+NVX_API int NVX_RVWS_Invoke(const char *command, char *resultMessage);
+
 /* ------------------------------------------------------------------------ */
 /* Parameter records of the calculations                                    */
 /* Get zeroes out and copies the stored record; Set stores a copy.  Both    */

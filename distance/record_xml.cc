@@ -1,0 +1,219 @@
+#include "distance/record_xml.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "xml/request_text.h"
+#include "xml/response_document.h"
+
+namespace kolvarin::distance {
+namespace {
+
+using xml::AppendInt;
+using xml::AppendText;
+
+// Reads the children of one record in order: each step either stores a text
+// field or an int field; a missing child ends the reading.
+class ChildReader {
+ public:
+  ChildReader(pugi::xml_node node, Children children)
+      : node_(node), children_(children) {}
+
+  template <std::size_t W>
+  ChildReader& Text(const char* name, char (&field)[W]) {
+    if (pugi::xml_node child = Find(name)) {
+      xml::StoreResultText(field, xml::Text(child));
+    }
+    return *this;
+  }
+  ChildReader& Int(const char* name, int32_t* field) {
+    if (pugi::xml_node child = Find(name)) *field = xml::ParseInt(xml::Text(child));
+    return *this;
+  }
+  ChildReader& Flag(const char* name, int32_t* field) {
+    if (pugi::xml_node child = Find(name)) *field = xml::ParseFlag(xml::Text(child));
+    return *this;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  pugi::xml_node Find(const char* name) {
+    if (!ok_) return pugi::xml_node();
+    pugi::xml_node child = xml::Child(node_, name);
+    if (!child && children_ == Children::kRequired) ok_ = false;
+    return child;
+  }
+
+  pugi::xml_node node_;
+  Children children_;
+  bool ok_ = true;
+};
+
+// The first element named `name` below node, in document order.
+pugi::xml_node FirstDescendant(pugi::xml_node node, const char* name) {
+  if (pugi::xml_node direct = node.child(name)) return direct;
+  return node.find_node([name](pugi::xml_node n) {
+    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
+  });
+}
+
+}  // namespace
+
+void WriteParam(const Param& p, std::string* out) {
+  out->append("<Param>");
+  AppendInt(out, "Datum", p.Datum);
+  AppendInt(out, "CoordinateFormat", p.CoordinateFormat);
+  AppendInt(out, "CalcKind", p.CalcKind);
+  AppendInt(out, "NotUseHiway", p.NotUseHiway);
+  AppendInt(out, "LocsOutput", p.LocsOutput);
+  AppendInt(out, "PntsOutput", p.PntsOutput);
+  AppendInt(out, "RnsOutput", p.RnsOutput);
+  AppendInt(out, "TrdsOutput", p.TrdsOutput);
+  AppendInt(out, "CalcRoute_HighwayOutput", p.CalcRoute_HighwayOutput);
+  AppendInt(out, "CalcRoute_TollOutput", p.CalcRoute_TollOutput);
+  AppendInt(out, "CalcRoute_RouteKind", p.CalcRoute_RouteKind);
+  AppendText(out, "CalcArea_StartNode", p.CalcArea_StartNode);
+  AppendText(out, "CalcArea_StartLon", p.CalcArea_StartLon);
+  AppendText(out, "CalcArea_StartLat", p.CalcArea_StartLat);
+  AppendInt(out, "CalcArea_AreaKind", p.CalcArea_AreaKind);
+  AppendInt(out, "CalcArea_Range", p.CalcArea_Range);
+  AppendInt(out, "CalcArea_PolygonLevel", p.CalcArea_PolygonLevel);
+  AppendInt(out, "CalcArea_AreaDirection", p.CalcArea_AreaDirection);
+  out->append("</Param>");
+}
+
+void WriteLocs(const std::vector<Loc>& locs, std::string* out) {
+  out->append("<Locs>");
+  for (const Loc& loc : locs) {
+    out->append("<Loc>");
+    AppendText(out, "Node", loc.Node);
+    AppendText(out, "Lon", loc.Lon);
+    AppendText(out, "Lat", loc.Lat);
+    out->append(
+        "<Time>0</Time><DSec>0</DSec><HighwayTime>0</HighwayTime>"
+        "<HighwayDSec>0</HighwayDSec><HighwayDist>0</HighwayDist>"
+        "<Toll_SS>0</Toll_SS><Toll_S>0</Toll_S><Toll_M>0</Toll_M>"
+        "<Toll_L>0</Toll_L><Toll_LL>0</Toll_LL>");
+    AppendText(out, "Tag", loc.Tag);
+    out->append("</Loc>");
+  }
+  out->append("</Locs>");
+}
+
+void WriteNWInfo(const NWInfo& info, std::string* out) {
+  out->append("<NWInfo><Folder></Folder><Note></Note>");
+  xml::AppendBool(out, "IsDetailExist", info.IsDetailExist);
+  xml::AppendBool(out, "IsTollExist", info.IsTollExist);
+  out->append("<NWID>{");
+  xml::EscapeAndEncode(out, info.NWID);
+  out->append("}</NWID><NWID_WithoutSpeed>{");
+  xml::EscapeAndEncode(out, info.NWID_WithoutSpeed);
+  out->append("}</NWID_WithoutSpeed></NWInfo>");
+}
+
+bool ReadEnviron(pugi::xml_node node, const char* url_name, Environ* out) {
+  return ChildReader(node, Children::kRequired)
+      .Text("UserID", out->UserID)
+      .Text("UUID", out->UUID)
+      .Text("HWUID", out->HWUID)
+      .Text(url_name, out->WSURL)
+      .Text("Host", out->Host)
+      .Int("Port", &out->Port)
+      .ok();
+}
+
+bool ReadParam(pugi::xml_node node, Param* p) {
+  return ChildReader(node, Children::kRequired)
+      .Int("Datum", &p->Datum)
+      .Int("CoordinateFormat", &p->CoordinateFormat)
+      .Int("CalcKind", &p->CalcKind)
+      .Int("NotUseHiway", &p->NotUseHiway)
+      .Int("LocsOutput", &p->LocsOutput)
+      .Int("PntsOutput", &p->PntsOutput)
+      .Int("RnsOutput", &p->RnsOutput)
+      .Int("TrdsOutput", &p->TrdsOutput)
+      .Int("CalcRoute_HighwayOutput", &p->CalcRoute_HighwayOutput)
+      .Int("CalcRoute_TollOutput", &p->CalcRoute_TollOutput)
+      .Int("CalcRoute_RouteKind", &p->CalcRoute_RouteKind)
+      .Text("CalcArea_StartNode", p->CalcArea_StartNode)
+      .Text("CalcArea_StartLon", p->CalcArea_StartLon)
+      .Text("CalcArea_StartLat", p->CalcArea_StartLat)
+      .Int("CalcArea_AreaKind", &p->CalcArea_AreaKind)
+      .Int("CalcArea_Range", &p->CalcArea_Range)
+      .Int("CalcArea_PolygonLevel", &p->CalcArea_PolygonLevel)
+      .Int("CalcArea_AreaDirection", &p->CalcArea_AreaDirection)
+      .ok();
+}
+
+bool ReadLoc(pugi::xml_node node, Loc* l) {
+  return ChildReader(node, Children::kRequired)
+      .Text("Node", l->Node)
+      .Text("Lon", l->Lon)
+      .Text("Lat", l->Lat)
+      .Int("Time", &l->Time)
+      .Int("DSec", &l->DSec)
+      .Int("Dist", &l->Dist)
+      .Int("HighwayTime", &l->HighwayTime)
+      .Int("HighwayDSec", &l->HighwayDSec)
+      .Int("HighwayDist", &l->HighwayDist)
+      .Int("Toll_SS", &l->Toll_SS)
+      .Int("Toll_S", &l->Toll_S)
+      .Int("Toll_M", &l->Toll_M)
+      .Int("Toll_L", &l->Toll_L)
+      .Int("Toll_LL", &l->Toll_LL)
+      .Text("Tag", l->Tag)
+      .ok();
+}
+
+bool ReadRn(pugi::xml_node node, Rn* r) {
+  return ChildReader(node, Children::kRequired)
+      .Int("LocFlag", &r->LocFlag)
+      .Int("LinkFlag", &r->LinkFlag)
+      .Text("NLCode", r->NLCode)
+      .Text("Name", r->Name)
+      .Int("Time", &r->Time)
+      .Int("DSec", &r->DSec)
+      .Int("Dist", &r->Dist)
+      .Int("ICType", &r->ICType)
+      .Int("Toll_SS", &r->Toll_SS)
+      .Int("Toll_S", &r->Toll_S)
+      .Int("Toll_M", &r->Toll_M)
+      .Int("Toll_L", &r->Toll_L)
+      .Int("Toll_LL", &r->Toll_LL)
+      .Text("Lon", r->Lon)
+      .Text("Lat", r->Lat)
+      .ok();
+}
+
+bool ReadTrd(pugi::xml_node node, Trd* t) {
+  return ChildReader(node, Children::kRequired)
+      .Text("InRdName", t->InRdName)
+      .Text("InICName", t->InICName)
+      .Text("OutRdName", t->OutRdName)
+      .Text("OutICName", t->OutICName)
+      .Int("Toll_SS", &t->Toll_SS)
+      .Int("Toll_S", &t->Toll_S)
+      .Int("Toll_M", &t->Toll_M)
+      .Int("Toll_L", &t->Toll_L)
+      .Int("Toll_LL", &t->Toll_LL)
+      .Int("Dist", &t->Dist)
+      .ok();
+}
+
+bool ReadNWInfo(pugi::xml_node node, NWInfo* n, Children children) {
+  return ChildReader(node, children)
+      .Text("Folder", n->Folder)
+      .Text("Note", n->Note)
+      .Flag("IsDetailExist", &n->IsDetailExist)
+      .Flag("IsTollExist", &n->IsTollExist)
+      .Text("NWID", n->NWID)
+      .Text("NWID_WithoutSpeed", n->NWID_WithoutSpeed)
+      .ok();
+}
+
+void ReadPnt(pugi::xml_node node, Pnt* p) {
+  xml::StoreResultText(p->Lon, xml::Text(FirstDescendant(node, "Lon")));
+  xml::StoreResultText(p->Lat, xml::Text(FirstDescendant(node, "Lat")));
+}
+
+}  // namespace kolvarin::distance

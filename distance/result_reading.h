@@ -1,0 +1,51 @@
+// Reading the records of a distance response into the session's lists.
+// Shared by every operation that receives locations, points, route nodes,
+// toll sections or a network description.
+#ifndef KOLVARIN_DISTANCE_RESULT_READING_H_
+#define KOLVARIN_DISTANCE_RESULT_READING_H_
+
+#include <string_view>
+#include <vector>
+
+#include "distance/record_xml.h"
+#include "kolvarin.h"
+#include "xml/response_document.h"
+
+namespace kolvarin::distance {
+
+// How the text of a result element is judged.
+enum class ResultRule {
+  kContainsTrue,  // generic commands: contains "true"
+  kExactlyZero,   // calculations: exactly "0", else its decimal value
+  kContainsZero,  // optimised route: contains the character 0
+};
+
+// The response element ("soap:Body/<operation>Response") and its result
+// child ("<operation>Result") judged by rule.  Returns 0 when it passes,
+// -1 when the element or its result is missing or a "true"/"0" rule fails,
+// or the decimal value of a result text other than "0" for kExactlyZero.
+// *response_element receives the response element when it exists.
+int CheckResult(const xml::ResponseDocument& document, std::string_view operation,
+                ResultRule rule, pugi::xml_node* response_element);
+
+// Writes the i-th selected Loc element over the i-th location of *locs.
+// Elements beyond the list are appended when `grow` is set, and ignored
+// otherwise.  Returns the number of elements read, or -1 when one lacks a
+// child (the locations read before it stay written).
+int ReadLocsInPlace(const std::vector<pugi::xml_node>& nodes, std::vector<Loc>* locs,
+                    bool grow);
+
+// A new list from the selected elements, one record per element; false when
+// one lacks a child (the records read before it are kept).
+bool ReadPnts(const std::vector<pugi::xml_node>& nodes, std::vector<Pnt>* out);
+bool ReadRns(const std::vector<pugi::xml_node>& nodes, std::vector<Rn>* out);
+bool ReadTrds(const std::vector<pugi::xml_node>& nodes, std::vector<Trd>* out);
+
+// The network description: none leaves *out as it is; more than one, or a
+// missing child (with kRequired), is a failure.
+bool ReadOneNWInfo(const std::vector<pugi::xml_node>& nodes, NWInfo* out,
+                   Children children = Children::kRequired);
+
+}  // namespace kolvarin::distance
+
+#endif  // KOLVARIN_DISTANCE_RESULT_READING_H_

@@ -1,0 +1,74 @@
+// One HTTP POST over HTTP or HTTPS, with a proxy choice and time-outs.
+//
+// Errors of the network are reported with the numbers of the original
+// platform's HTTP services, so that callers and their users see the same
+// codes everywhere: see HttpError.
+#ifndef KOLVARIN_PLATFORM_HTTP_H_
+#define KOLVARIN_PLATFORM_HTTP_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvarin::platform {
+
+// Error numbers of a failed exchange.
+enum HttpError {
+  kHttpTimeout = 12002,
+  kHttpNameNotResolved = 12007,
+  kHttpCannotConnect = 12029,
+  kHttpConnectionAborted = 12030,
+  kHttpInvalidServerResponse = 12152,
+  kHttpSecureFailure = 12175,
+  kHttpAutoProxyFailed = 12180,
+};
+
+// A URL split into the parts a request needs.
+struct UrlParts {
+  std::string scheme;  // "http" or "https", lower case
+  std::string host;    // as written; IPv6 addresses without brackets
+  int port = 0;        // the scheme's default when the URL names none
+  std::string target;  // path and query, "/" when the URL has no path
+};
+
+// False when url is not an absolute http or https URL with a host.
+bool SplitUrl(std::string_view url, UrlParts* parts);
+
+struct HttpRequest {
+  UrlParts url;
+  bool tls = false;                  // TLS whatever the scheme says
+  std::vector<std::string> headers;  // "Name: value", sent in this order
+  std::string body;
+  std::string proxy;                 // "host:port"; empty: direct
+  bool proxy_credentials = false;    // answer the proxy's challenge with:
+  std::string proxy_user;            //   (UTF-8)
+  std::string proxy_password;        //   (UTF-8)
+  int connect_timeout_ms = 0;        // each: 0 means no limit
+  int send_timeout_ms = 0;
+  int receive_timeout_ms = 0;
+};
+
+struct HttpResponse {
+  enum class Stage {
+    kDone,     // a status was received; status and (for 200) body are set
+    kSend,     // the request could not be sent: error is set
+    kReceive,  // the request was sent, no answer came: error is set
+    kBody,     // status 200 came, but the body could not be read: error set
+  };
+  Stage stage = Stage::kSend;
+  int error = 0;
+  int status = 0;
+  std::string body;
+};
+
+// Posts the request and waits for the whole answer (bounded by the
+// time-outs).  TLS always verifies the server against the system's CA store,
+// or $SSL_CERT_FILE / $SSL_CERT_DIR when set.  Redirects are not followed.
+HttpResponse HttpPost(const HttpRequest& request);
+
+// Runs once at load, before any exchange.
+void InitializeHttp();
+
+}  // namespace kolvarin::platform
+
+#endif  // KOLVARIN_PLATFORM_HTTP_H_

@@ -1,0 +1,255 @@
+// HTTP exchanges on libcurl.
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace kolvarin::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(char* text) const { curl_free(text); }
+};
+template <typename T>
+using CurlPtr = std::unique_ptr<T, CurlDeleter>;
+
+// What the callbacks see of one exchange.
+struct Progress {
+  const HttpRequest* request = nullptr;
+  std::string* body = nullptr;
+  Clock::time_point last_activity;
+  curl_off_t uploaded = 0;
+  curl_off_t downloaded = 0;
+  bool upload_done = false;
+  bool headers_seen = false;
+  bool timed_out = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* progress = static_cast<Progress*>(user);
+  progress->body->append(data, size * count);
+  progress->last_activity = Clock::now();
+  return size * count;
+}
+
+size_t OnHeader(char* /*data*/, size_t size, size_t count, void* user) {
+  auto* progress = static_cast<Progress*>(user);
+  progress->headers_seen = true;
+  progress->last_activity = Clock::now();
+  return size * count;
+}
+
+// Enforces the send and receive time-outs: the time without progress while
+// the request is going out, and while its answer is awaited or coming in.
+int OnProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow,
+               curl_off_t ultotal, curl_off_t ulnow) {
+  auto* p = static_cast<Progress*>(user);
+  Clock::time_point now = Clock::now();
+  if (ulnow != p->uploaded || dlnow != p->downloaded) {
+    p->uploaded = ulnow;
+    p->downloaded = dlnow;
+    p->last_activity = now;
+  }
+  if (!p->upload_done && ultotal > 0 && ulnow >= ultotal) {
+    p->upload_done = true;
+    p->last_activity = now;
+  }
+  if (ulnow == 0 && !p->upload_done) {
+    // Still connecting: the connect time-out applies.
+    return 0;
+  }
+  int limit = p->upload_done ? p->request->receive_timeout_ms
+                             : p->request->send_timeout_ms;
+  if (limit > 0 && now - p->last_activity > std::chrono::milliseconds(limit)) {
+    p->timed_out = true;
+    return 1;  // abort
+  }
+  return 0;
+}
+
+int ErrorNumber(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return kHttpNameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+      return kHttpCannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kHttpTimeout;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+      return kHttpSecureFailure;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_CONTENT_ENCODING:
+      return kHttpInvalidServerResponse;
+    default:
+      return kHttpConnectionAborted;
+  }
+}
+
+// A time-out in ms for libcurl, where 0 would mean its own default.
+long Limit(int ms) { return ms > 0 ? ms : 0x7FFFFFFFL; }
+
+std::string HostForUrl(const std::string& host) {
+  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+}  // namespace
+
+void InitializeHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+bool SplitUrl(std::string_view url, UrlParts* parts) {
+  CurlPtr<CURLU> handle(curl_url());
+  if (!handle) return false;
+  std::string text(url);
+  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return false;
+  }
+  auto get = [&](CURLUPart part, std::string* out, unsigned flags = 0) {
+    char* value = nullptr;
+    if (curl_url_get(handle.get(), part, &value, flags) != CURLUE_OK) return false;
+    CurlPtr<char> owned(value);
+    *out = value;
+    return true;
+  };
+  std::string scheme;
+  std::string port;
+  std::string path;
+  std::string query;
+  if (!get(CURLUPART_SCHEME, &scheme) || !get(CURLUPART_HOST, &parts->host)) {
+    return false;
+  }
+  if (scheme != "http" && scheme != "https") return false;
+  if (parts->host.empty()) return false;
+  if (parts->host.front() == '[' && parts->host.back() == ']') {
+    parts->host = parts->host.substr(1, parts->host.size() - 2);
+  }
+  parts->scheme = scheme;
+  get(CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+  parts->port = std::atoi(port.c_str());
+  get(CURLUPART_PATH, &path);
+  parts->target = path.empty() ? "/" : path;
+  if (get(CURLUPART_QUERY, &query)) parts->target += "?" + query;
+  return true;
+}
+
+HttpResponse HttpPost(const HttpRequest& request) {
+  HttpResponse response;
+  CurlPtr<CURL> curl(curl_easy_init());
+  if (!curl) {
+    response.error = kHttpConnectionAborted;
+    return response;
+  }
+  CURL* c = curl.get();
+  std::string url = std::string(request.tls ? "https" : "http") + "://" +
+                    HostForUrl(request.url.host) + ":" +
+                    std::to_string(request.url.port) + request.url.target;
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_POST, 1L);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                   static_cast<curl_off_t>(request.body.size()));
+
+  // The request's own headers, in order; none of libcurl's defaults besides
+  // Host and Content-Length.
+  CurlPtr<curl_slist> headers;
+  curl_slist* list = nullptr;
+  for (const std::string& header : request.headers) {
+    list = curl_slist_append(list, header.c_str());
+  }
+  list = curl_slist_append(list, "Accept:");
+  list = curl_slist_append(list, "Expect:");
+  headers.reset(list);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+
+  // Proxy: always explicit, so that the environment never decides.
+  curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str());
+  if (!request.proxy.empty() && request.proxy_credentials) {
+    curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy_user.c_str());
+    curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());
+    curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+  }
+
+  // TLS: always verified.
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, file);
+  }
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) {
+    curl_easy_setopt(c, CURLOPT_CAPATH, dir);
+  }
+
+  Progress progress;
+  progress.request = &request;
+  progress.body = &response.body;
+  progress.last_activity = Clock::now();
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &progress);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &progress);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, Limit(request.connect_timeout_ms));
+
+  CURLcode code = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  long connect_status = 0;
+  curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connect_status);
+
+  if (code == CURLE_OK) {
+    response.stage = HttpResponse::Stage::kDone;
+    response.status = static_cast<int>(status);
+    return response;
+  }
+  // A proxy that refused the tunnel answered with a status of its own.
+  if (connect_status != 0 && connect_status != 200) {
+    response.stage = HttpResponse::Stage::kDone;
+    response.status = static_cast<int>(connect_status);
+    response.body.clear();
+    return response;
+  }
+  response.error = progress.timed_out ? kHttpTimeout : ErrorNumber(code);
+  if (status != 0) {
+    // The status line came; the body did not come whole.
+    if (status != 200) {
+      response.stage = HttpResponse::Stage::kDone;
+      response.status = static_cast<int>(status);
+      response.body.clear();
+      return response;
+    }
+    response.status = 200;
+    response.stage = HttpResponse::Stage::kBody;
+  } else if (progress.upload_done) {
+    response.stage = HttpResponse::Stage::kReceive;
+  } else {
+    response.stage = HttpResponse::Stage::kSend;
+  }
+  response.body.clear();
+  return response;
+}
+
+}  // namespace kolvarin::platform

@@ -1,0 +1,126 @@
+#include "platform/proxy_config.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/settings_file.h"
+
+namespace kolvarin::platform {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+const char* Env(const char* lower, const char* upper) {
+  const char* value = std::getenv(lower);
+  if (value == nullptr || *value == '\0') value = std::getenv(upper);
+  return (value != nullptr && *value != '\0') ? value : nullptr;
+}
+
+// "http://user@host:port/" or "host:port" as host:port.
+std::string ProxyFromEnvironment(std::string_view value) {
+  value = Trim(value);
+  std::size_t scheme = value.find("://");
+  if (scheme != std::string_view::npos) value.remove_prefix(scheme + 3);
+  std::size_t at = value.rfind('@');
+  if (at != std::string_view::npos) value.remove_prefix(at + 1);
+  std::size_t slash = value.find('/');
+  if (slash != std::string_view::npos) value = value.substr(0, slash);
+  return std::string(value);
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool ReadDefaultProxy(bool https, ProxyConfig* config) {
+  *config = ProxyConfig();
+  if (std::optional<std::string> path = SystemSettingsPath()) {
+    if (access(path->c_str(), R_OK) != 0) return false;
+    std::optional<SettingsFile> file = SettingsFile::Load(*path);
+    if (!file) return false;
+    if (file->HasSection("DefaultProxy")) {
+      config->server = file->Get("DefaultProxy", "ProxyServer").value_or("");
+      config->bypass = file->Get("DefaultProxy", "ProxyBypass").value_or("");
+      return true;
+    }
+  }
+  const char* proxy = https ? Env("https_proxy", "HTTPS_PROXY")
+                            : Env("http_proxy", "HTTP_PROXY");
+  if (proxy != nullptr) config->server = ProxyFromEnvironment(proxy);
+  if (const char* no_proxy = Env("no_proxy", "NO_PROXY")) config->bypass = no_proxy;
+  return true;
+}
+
+InternetSettings ReadInternetSettings(bool https) {
+  InternetSettings settings;
+  std::optional<SettingsFile> file;
+  if (std::optional<std::string> path = UserSettingsPath()) file = SettingsFile::Load(*path);
+  if (file && file->HasSection("InternetSettings")) {
+    std::string detect = Lower(Trim(file->Get("InternetSettings", "AutoDetect").value_or("")));
+    settings.auto_detect = detect == "true" || detect == "1" || detect == "yes" || detect == "on";
+    settings.auto_config_url = Trim(file->Get("InternetSettings", "AutoConfigURL").value_or(""));
+    settings.proxy_server = Trim(file->Get("InternetSettings", "ProxyServer").value_or(""));
+    settings.proxy_bypass = Trim(file->Get("InternetSettings", "ProxyBypass").value_or(""));
+    return settings;
+  }
+  const char* proxy = https ? Env("https_proxy", "HTTPS_PROXY") : Env("http_proxy", "HTTP_PROXY");
+  if (proxy != nullptr) settings.proxy_server = ProxyFromEnvironment(proxy);
+  if (const char* no_proxy = Env("no_proxy", "NO_PROXY")) settings.proxy_bypass = no_proxy;
+  return settings;
+}
+
+bool Bypasses(std::string_view bypass, std::string_view host) {
+  std::string name = Lower(host);
+  while (!bypass.empty()) {
+    std::size_t end = bypass.find_first_of(";,");
+    std::string entry = Lower(Trim(bypass.substr(0, end)));
+    bypass.remove_prefix(end == std::string_view::npos ? bypass.size() : end + 1);
+    if (entry.empty()) continue;
+    if (entry == "<local>") {
+      if (name.find('.') == std::string::npos) return true;
+      continue;
+    }
+    if (WildcardMatch(entry, name)) return true;
+    std::string_view suffix = entry;
+    if (suffix.front() == '.') suffix.remove_prefix(1);
+    if (suffix.find('*') == std::string_view::npos && name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        name[name.size() - suffix.size() - 1] == '.') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace kolvarin::platform

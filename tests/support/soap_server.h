@@ -1,0 +1,89 @@
+// A scripted HTTP server on loopback for exchange tests: it records the
+// exact bytes of every request and answers each with the next scripted reply.
+// With a certificate and key it speaks TLS.
+#ifndef KOLVARIN_TESTS_SUPPORT_SOAP_SERVER_H_
+#define KOLVARIN_TESTS_SUPPORT_SOAP_SERVER_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kolvarin_test {
+
+struct Reply {
+  enum class Kind {
+    kNormal,        // status line, headers and body
+    kSilent,        // read the request, never answer (until the server stops)
+    kCloseMidBody,  // send status 200, announce the body, send half, close
+    kCloseAtOnce,   // read the request and close without a word
+    kRaw,           // send `body` as the whole raw answer
+  };
+  Kind kind = Kind::kNormal;
+  int status = 200;
+  std::string body;
+  std::string content_type = "text/xml; charset=utf-8";
+};
+
+// The usual answer: a SOAP envelope whose Body holds `inner`.
+Reply SoapReply(const std::string& inner, int status = 200);
+
+class SoapServer {
+ public:
+  // Listens on 127.0.0.1 at a free port.  cert_file/key_file: PEM files for
+  // TLS; empty for plain HTTP.
+  explicit SoapServer(const std::string& cert_file = "",
+                      const std::string& key_file = "");
+  ~SoapServer();
+  SoapServer(const SoapServer&) = delete;
+  SoapServer& operator=(const SoapServer&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port><path>" (https for a TLS server).
+  std::string Url(const std::string& path = "/RVWS/Service.asmx") const;
+
+  // Queues the answer to the next request (requests beyond the script get a
+  // 500 answer).
+  void Push(Reply reply);
+
+  // Raw bytes of the requests received so far: head and body as sent.
+  std::vector<std::string> Requests() const;
+  // The body of request i (what follows the blank line).
+  std::string Body(std::size_t i) const;
+  // The head of request i (request line and headers, without the blank line).
+  std::string Head(std::size_t i) const;
+  std::size_t RequestCount() const;
+
+ private:
+  void Serve();
+  void Handle(int fd);
+
+  int listen_fd_ = -1;
+  int port_ = 0;
+  void* tls_context_ = nullptr;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable stop_cv_;
+  std::deque<Reply> script_;
+  std::vector<std::string> requests_;
+  std::vector<std::thread> handlers_;
+  std::thread acceptor_;
+};
+
+// A certificate authority and a server certificate for 127.0.0.1 and
+// localhost, made with the openssl command in a temporary directory.
+struct TestCertificates {
+  std::string dir;
+  std::string ca_file;
+  std::string cert_file;
+  std::string key_file;
+  bool ok = false;
+};
+TestCertificates MakeTestCertificates(const std::string& dir);
+
+}  // namespace kolvarin_test
+
+#endif  // KOLVARIN_TESTS_SUPPORT_SOAP_SERVER_H_

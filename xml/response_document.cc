@@ -1,0 +1,146 @@
+#include "xml/response_document.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+#include "platform/codepage.h"
+
+namespace kolvarin::xml {
+namespace {
+
+// True when the element's name matches one path step.
+bool Matches(pugi::xml_node node, std::string_view step) {
+  if (node.type() != pugi::node_element) return false;
+  std::string_view name = node.name();
+  if (step.find(':') != std::string_view::npos) return name == step;
+  std::size_t colon = name.find(':');
+  if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  return name == step;
+}
+
+}  // namespace
+
+bool ResponseDocument::Load(std::string body) {
+  buffer_ = std::move(body);
+  root_ = pugi::xml_node();
+  // Default parsing: no DOCTYPE node, no custom entities; PCDATA kept as is
+  // apart from the predefined entities and character references.
+  pugi::xml_parse_result result = document_.load_buffer_inplace(
+      buffer_.data(), buffer_.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!result) return false;
+  root_ = document_.document_element();
+  return !root_.empty();
+}
+
+std::vector<pugi::xml_node> ResponseDocument::Select(std::string_view path) const {
+  std::vector<pugi::xml_node> current;
+  if (root_.empty()) return current;
+  current.push_back(root_);
+  std::vector<pugi::xml_node> next;
+  while (!path.empty()) {
+    std::size_t slash = path.find('/');
+    std::string_view step = path.substr(0, slash);
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    next.clear();
+    for (pugi::xml_node node : current) {
+      for (pugi::xml_node child = node.first_child(); child;
+           child = child.next_sibling()) {
+        if (Matches(child, step)) next.push_back(child);
+      }
+    }
+    current.swap(next);
+    if (current.empty()) break;
+  }
+  return current;
+}
+
+pugi::xml_node ResponseDocument::First(std::string_view path) const {
+  std::vector<pugi::xml_node> nodes = Select(path);
+  return nodes.empty() ? pugi::xml_node() : nodes.front();
+}
+
+pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (Matches(child, name)) return child;
+  }
+  return pugi::xml_node();
+}
+
+pugi::xml_node Descendant(pugi::xml_node node, std::string_view path) {
+  while (node && !path.empty()) {
+    std::size_t slash = path.find('/');
+    node = Child(node, path.substr(0, slash));
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+  }
+  return node;
+}
+
+std::string Text(pugi::xml_node node) {
+  // Collect the UTF-8 text of every text node below, in document order,
+  // without recursion (documents may nest deeply) and only as far as the
+  // converted text can still grow: each UTF-8 character gives at most two
+  // bytes of code page 932 and at least one.
+  constexpr std::size_t kUtf8Max = kElementTextMax * 4 + 4;
+  std::string utf8;
+  pugi::xml_node current = node.first_child();
+  while (current && utf8.size() < kUtf8Max) {
+    if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) {
+      utf8.append(current.value());
+    }
+    if (current.first_child()) {
+      current = current.first_child();
+      continue;
+    }
+    while (current && current != node && !current.next_sibling()) {
+      current = current.parent();
+    }
+    if (!current || current == node) break;
+    current = current.next_sibling();
+  }
+  if (utf8.size() > kUtf8Max) utf8.resize(kUtf8Max);
+  std::string text;
+  platform::Utf8ToCp932(utf8, &text, platform::OnInvalid::kSubstitute);
+  if (text.size() > kElementTextMax) {
+    text.resize(platform::Cp932CutPoint(text.data(), kElementTextMax));
+  }
+  return text;
+}
+
+void StoreResultText(char* field, std::size_t width, std::string_view text) {
+  std::size_t n = text.size();
+  if (n > width - 2) n = platform::Cp932CutPoint(text.data(), width - 2);
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+int ParseInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+std::int16_t ParseInt16(std::string_view text) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(
+      static_cast<std::uint32_t>(ParseInt(text)) & 0xFFFFu));
+}
+
+int ParseFlag(std::string_view text) {
+  if (text.find("true") != std::string_view::npos) return 1;
+  return ParseInt(text);
+}
+
+}  // namespace kolvarin::xml

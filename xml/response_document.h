@@ -1,0 +1,80 @@
+// Response reading: a parsed SOAP response, path selection, element text in
+// code page 932, and the rules by which texts become fields.
+//
+// Nothing here throws: a missing node or a malformed document is reported
+// through return values, and readers turn it into their failure codes.
+#ifndef KOLVARIN_XML_RESPONSE_DOCUMENT_H_
+#define KOLVARIN_XML_RESPONSE_DOCUMENT_H_
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvarin::xml {
+
+// Longest element text, in bytes of code page 932, that is ever converted;
+// the fields it goes into are far smaller.
+constexpr std::size_t kElementTextMax = 1023;
+
+class ResponseDocument {
+ public:
+  ResponseDocument() = default;
+  ResponseDocument(const ResponseDocument&) = delete;
+  ResponseDocument& operator=(const ResponseDocument&) = delete;
+
+  // Parses a UTF-8 response body (taken over: parsed in place).  False when
+  // it is not a well-formed document with a root element.  A document type
+  // declaration is skipped; entities other than the five predefined ones and
+  // character references are never expanded.
+  bool Load(std::string body);
+
+  // The elements a path selects, in document order, starting from the root
+  // element.  Steps are separated by '/'; a step with a prefix ("soap:Body")
+  // matches that name as written, a step without one matches the local name
+  // in any namespace.
+  std::vector<pugi::xml_node> Select(std::string_view path) const;
+  // The first element a path selects (empty when none).
+  pugi::xml_node First(std::string_view path) const;
+
+  pugi::xml_node root() const { return root_; }
+
+ private:
+  std::string buffer_;
+  pugi::xml_document document_;
+  pugi::xml_node root_;
+};
+
+// The first child element of node named `name` (matched like a path step);
+// empty when there is none.
+pugi::xml_node Child(pugi::xml_node node, std::string_view name);
+// The child element a relative path names ("DistCalc/ResultMessage").
+pugi::xml_node Descendant(pugi::xml_node node, std::string_view path);
+
+// The text content of an element (all its text, descendants included),
+// converted to code page 932 (characters it lacks become '?') and bounded by
+// kElementTextMax bytes.
+std::string Text(pugi::xml_node node);
+
+// Copies text into a field of width W: at most W-2 bytes, never half of a
+// double-byte character, NUL-terminated.
+void StoreResultText(char* field, std::size_t width, std::string_view text);
+template <std::size_t W>
+inline void StoreResultText(char (&field)[W], std::string_view text) {
+  StoreResultText(field, W, text);
+}
+
+// The decimal value of a text: leading white space, optional sign, digits up
+// to the first other character; no digits give 0; clamped to the int range.
+int ParseInt(std::string_view text);
+// As ParseInt, keeping the low 16 bits as a signed value.
+std::int16_t ParseInt16(std::string_view text);
+// A flag: 1 when the text contains "true", else its decimal value.
+int ParseFlag(std::string_view text);
+
+}  // namespace kolvarin::xml
+
+#endif  // KOLVARIN_XML_RESPONSE_DOCUMENT_H_
