@@ -34,7 +34,7 @@ bool ReadAnswer(std::string body, char* result_message) {
       xml::StoreResultText(result_message, 256, xml::Text(message));
     }
   }
-  if (CheckResult(document, kOperation, ResultRule::kContainsTrue, &response) != 0) {
+  if (!CheckResult(document, kOperation, ResultRule::kContainsTrue, &response).proceed) {
     return false;
   }
   for (pugi::xml_node node : document.Select(Path("Environ"))) {

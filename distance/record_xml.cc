@@ -49,6 +49,14 @@ class ChildReader {
   bool ok_ = true;
 };
 
+// The result figures of a location as a request carries them: fixed zeros,
+// and no Dist.
+constexpr const char* kZeroFigures =
+    "<Time>0</Time><DSec>0</DSec><HighwayTime>0</HighwayTime>"
+    "<HighwayDSec>0</HighwayDSec><HighwayDist>0</HighwayDist>"
+    "<Toll_SS>0</Toll_SS><Toll_S>0</Toll_S><Toll_M>0</Toll_M>"
+    "<Toll_L>0</Toll_L><Toll_LL>0</Toll_LL>";
+
 // The first element named `name` below node, in document order.
 pugi::xml_node FirstDescendant(pugi::xml_node node, const char* name) {
   if (pugi::xml_node direct = node.child(name)) return direct;
@@ -89,15 +97,31 @@ void WriteLocs(const std::vector<Loc>& locs, std::string* out) {
     AppendText(out, "Node", loc.Node);
     AppendText(out, "Lon", loc.Lon);
     AppendText(out, "Lat", loc.Lat);
-    out->append(
-        "<Time>0</Time><DSec>0</DSec><HighwayTime>0</HighwayTime>"
-        "<HighwayDSec>0</HighwayDSec><HighwayDist>0</HighwayDist>"
-        "<Toll_SS>0</Toll_SS><Toll_S>0</Toll_S><Toll_M>0</Toll_M>"
-        "<Toll_L>0</Toll_L><Toll_LL>0</Toll_LL>");
+    out->append(kZeroFigures);
     AppendText(out, "Tag", loc.Tag);
     out->append("</Loc>");
   }
   out->append("</Locs>");
+}
+
+void WriteGeoLocs(const std::vector<GeoLoc>& locs, std::string* out) {
+  out->append("<GeoLocs>");
+  for (const GeoLoc& loc : locs) {
+    out->append("<GeoLoc>");
+    AppendText(out, "SearchString", loc.SearchString);
+    AppendInt(out, "GeoLevel", loc.GeoLevel);
+    AppendText(out, "AddrCode", loc.AddrCode);
+    AppendText(out, "Address", loc.Address);
+    AppendText(out, "RestAddress", loc.RestAddress);
+    AppendText(out, "ZipCode", loc.ZipCode);
+    AppendText(out, "Lon", loc.Lon);
+    AppendText(out, "Lat", loc.Lat);
+    AppendText(out, "Node", loc.Node);
+    out->append(kZeroFigures);
+    AppendText(out, "Tag", loc.Tag);
+    out->append("</GeoLoc>");
+  }
+  out->append("</GeoLocs>");
 }
 
 void WriteNWInfo(const NWInfo& info, std::string* out) {
@@ -147,6 +171,32 @@ bool ReadParam(pugi::xml_node node, Param* p) {
 
 bool ReadLoc(pugi::xml_node node, Loc* l) {
   return ChildReader(node, Children::kRequired)
+      .Text("Node", l->Node)
+      .Text("Lon", l->Lon)
+      .Text("Lat", l->Lat)
+      .Int("Time", &l->Time)
+      .Int("DSec", &l->DSec)
+      .Int("Dist", &l->Dist)
+      .Int("HighwayTime", &l->HighwayTime)
+      .Int("HighwayDSec", &l->HighwayDSec)
+      .Int("HighwayDist", &l->HighwayDist)
+      .Int("Toll_SS", &l->Toll_SS)
+      .Int("Toll_S", &l->Toll_S)
+      .Int("Toll_M", &l->Toll_M)
+      .Int("Toll_L", &l->Toll_L)
+      .Int("Toll_LL", &l->Toll_LL)
+      .Text("Tag", l->Tag)
+      .ok();
+}
+
+bool ReadGeoLoc(pugi::xml_node node, GeoLoc* l) {
+  return ChildReader(node, Children::kRequired)
+      .Text("SearchString", l->SearchString)
+      .Int("GeoLevel", &l->GeoLevel)
+      .Text("AddrCode", l->AddrCode)
+      .Text("Address", l->Address)
+      .Text("RestAddress", l->RestAddress)
+      .Text("ZipCode", l->ZipCode)
       .Text("Node", l->Node)
       .Text("Lon", l->Lon)
       .Text("Lat", l->Lat)

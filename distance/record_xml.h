@@ -21,6 +21,10 @@ void WriteLocs(const std::vector<Loc>& locs, std::string* out);
 // identifiers in braces.
 void WriteNWInfo(const NWInfo& info, std::string* out);
 
+// <GeoLocs> with one <GeoLoc> per record: the address fields, Lon, Lat, Node,
+// the result figures as fixed zeros (no Dist), and the Tag.
+void WriteGeoLocs(const std::vector<GeoLoc>& locs, std::string* out);
+
 // Readers: each fills a record from one response element, looking its
 // children up by name; false when a child is missing (the record may then be
 // partly written).  Text fields keep at most W-2 bytes.
@@ -30,6 +34,7 @@ enum class Children { kRequired, kOptional };
 bool ReadEnviron(pugi::xml_node node, const char* url_name, Environ* out);
 bool ReadParam(pugi::xml_node node, Param* out);
 bool ReadLoc(pugi::xml_node node, Loc* out);
+bool ReadGeoLoc(pugi::xml_node node, GeoLoc* out);
 bool ReadRn(pugi::xml_node node, Rn* out);
 bool ReadTrd(pugi::xml_node node, Trd* out);
 // With kOptional a missing child is skipped and its field keeps its value.

@@ -21,27 +21,31 @@ bool ReadList(const std::vector<pugi::xml_node>& nodes, std::vector<T>* out,
 
 }  // namespace
 
-int CheckResult(const xml::ResponseDocument& document, std::string_view operation,
-                ResultRule rule, pugi::xml_node* response_element) {
+ResultCheck CheckResult(const xml::ResponseDocument& document,
+                        std::string_view operation, ResultRule rule,
+                        pugi::xml_node* response_element) {
   std::string path = "soap:Body/" + std::string(operation) + "Response";
   pugi::xml_node response = document.First(path);
   *response_element = response;
-  if (!response) return -1;
+  ResultCheck check;
+  if (!response) return check;
   pugi::xml_node result = xml::Child(response, std::string(operation) + "Result");
-  if (!result) return -1;
+  if (!result) return check;
   std::string text = xml::Text(result);
   switch (rule) {
     case ResultRule::kContainsTrue:
-      return text.find("true") != std::string::npos ? 0 : -1;
+      check.proceed = text.find("true") != std::string::npos;
+      break;
     case ResultRule::kContainsZero:
-      return text.find('0') != std::string::npos ? 0 : -1;
+      check.proceed = text.find('0') != std::string::npos;
+      break;
     case ResultRule::kExactlyZero:
-      if (text == "0") return 0;
-      // A text other than "0" ends the reading with its value; a value of 0
-      // ("00", letters) ends it as a success with nothing read.
-      return xml::ParseInt(text);
+      check.proceed = text == "0";
+      if (!check.proceed) check.value = xml::ParseInt(text);
+      break;
   }
-  return -1;
+  if (check.proceed) check.value = 0;
+  return check;
 }
 
 int ReadLocsInPlace(const std::vector<pugi::xml_node>& nodes, std::vector<Loc>* locs,

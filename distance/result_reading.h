@@ -20,13 +20,21 @@ enum class ResultRule {
   kContainsZero,  // optimised route: contains the character 0
 };
 
-// The response element ("soap:Body/<operation>Response") and its result
-// child ("<operation>Result") judged by rule.  Returns 0 when it passes,
-// -1 when the element or its result is missing or a "true"/"0" rule fails,
-// or the decimal value of a result text other than "0" for kExactlyZero.
+// The outcome of judging a response's result element.
+struct ResultCheck {
+  bool proceed = false;  // the records of the response are to be read
+  int value = -1;        // when not proceeding: the reading's result
+};
+
+// Finds the response element ("soap:Body/<operation>Response") and its
+// result child ("<operation>Result") and judges the result's text by rule.
+// A missing element or result, or a failed "true"/"0" test, stops with -1;
+// kExactlyZero stops on any text other than "0" with its decimal value (so a
+// text such as "00" stops with 0: nothing is read, and nothing failed).
 // *response_element receives the response element when it exists.
-int CheckResult(const xml::ResponseDocument& document, std::string_view operation,
-                ResultRule rule, pugi::xml_node* response_element);
+ResultCheck CheckResult(const xml::ResponseDocument& document,
+                        std::string_view operation, ResultRule rule,
+                        pugi::xml_node* response_element);
 
 // Writes the i-th selected Loc element over the i-th location of *locs.
 // Elements beyond the list are appended when `grow` is set, and ignored

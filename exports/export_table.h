@@ -82,6 +82,17 @@ inline constexpr ExportEntry kExportTable[] = {
     {274, "NVX_RVWS_SetCRParam"},
     {276, "NVX_RVWS_GetCSLParam"},
     {277, "NVX_RVWS_SetCSLParam"},
+    {205, "NVX_RVWS_CalcArea"},
+    {235, "NVX_RVWS_CalcArea2"},
+    {245, "NVX_RVWS_CalcArea3"},
+    {206, "NVX_RVWS_CalcOneWay"},
+    {236, "NVX_RVWS_CalcOneWay2"},
+    {246, "NVX_RVWS_CalcOneWay3"},
+    {249, "NVX_RVWS_CalcOneWay4"},
+    {281, "NVX_RVWS_GetCOW4Trd"},
+    {271, "NVX_RVWS_CalcRoute"},
+    {272, "NVX_RVWS_CalcOptRoute"},
+    {275, "NVX_RVWS_CalcStraightLine"},
     {0, "NVX_SetMessageBoxHandler"},
 };
 

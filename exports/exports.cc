@@ -3,6 +3,7 @@
 #include "kolvarin.h"
 
 #include "csv/location_file.h"
+#include "distance/calculations.h"
 #include "distance/invoke.h"
 #include "distance/lists.h"
 #include "distance/params.h"
@@ -241,4 +242,26 @@ NVX_EXPORT int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs) {
 // Generic distance command.
 NVX_EXPORT int NVX_RVWS_Invoke(const char* command, char* resultMessage) {
   return Guarded(0, [&] { return kolvarin::distance::Invoke(command, resultMessage); });
+}
+
+// Calculations.
+#define NVX_CALC_EXPORT(Name)                                           \
+  NVX_EXPORT int NVX_RVWS_##Name(void) {                                \
+    return Guarded(-1, [] { return kolvarin::distance::Name(); });      \
+  }
+NVX_CALC_EXPORT(CalcRoute)
+NVX_CALC_EXPORT(CalcOptRoute)
+NVX_CALC_EXPORT(CalcStraightLine)
+NVX_CALC_EXPORT(CalcArea)
+NVX_CALC_EXPORT(CalcArea2)
+NVX_CALC_EXPORT(CalcArea3)
+NVX_CALC_EXPORT(CalcOneWay)
+NVX_CALC_EXPORT(CalcOneWay2)
+NVX_CALC_EXPORT(CalcOneWay3)
+NVX_CALC_EXPORT(CalcOneWay4)
+#undef NVX_CALC_EXPORT
+NVX_EXPORT int NVX_RVWS_GetCOW4Trd(Trd* out, int destination, int section) {
+  return Guarded(0, [&] {
+    return kolvarin::distance::GetCOW4Trd(out, destination, section);
+  });
 }

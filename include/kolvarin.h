@@ -630,6 +630,43 @@ NVX_API int NVX_RVWS_GetCOW4Param(COW4Param *out); /* 4371 */
 NVX_API int NVX_RVWS_SetCOW4Param(COW4Param *in);  /* 4372 */
 
 /* ------------------------------------------------------------------------ */
+/* Calculations.  Each clears the previous results (NWInfo and GeoInfo       */
+/* included), sends its parameter record (and its destination list), and    */
+/* returns 0 on success.  Failures: 0 with the empty-list code when the     */
+/* list is empty (nothing sent, previous results kept); -1 when the         */
+/* exchange fails (the transport's code, 5000 and up) or the answer cannot  */
+/* be read (the operation's failure code); the service's own result code    */
+/* when it is not 0.  Figures are written back into the destinations, and   */
+/* the list is cut to the number the answer carried.                        */
+/* ------------------------------------------------------------------------ */
+
+/* Route through Locs in list order (CRParam).  4201 failed, 4202 empty. */
+NVX_API int NVX_RVWS_CalcRoute(void);
+/* Optimised route; Locs takes the service's order.  4211, 4212. */
+NVX_API int NVX_RVWS_CalcOptRoute(void);
+/* Straight-line figures over Locs (CSLParam).  4221, 4222. */
+NVX_API int NVX_RVWS_CalcStraightLine(void);
+/* Reachable area from the start point, as polygon points (CAParam).  4001. */
+NVX_API int NVX_RVWS_CalcArea(void);
+/* As CalcArea with CA2Param; the echoed PolygonDetail is kept.  4011. */
+NVX_API int NVX_RVWS_CalcArea2(void);
+/* As CalcArea with CA3Param; the echoed PolygonDetail is kept.  4021. */
+NVX_API int NVX_RVWS_CalcArea3(void);
+/* Figures from the start point to every GeoLoc (COWParam).  4101, 4102. */
+NVX_API int NVX_RVWS_CalcOneWay(void);
+/* As CalcOneWay with COW2Param.  4111, 4112. */
+NVX_API int NVX_RVWS_CalcOneWay2(void);
+/* Figures from the start point to every Loc (COW3Param).  4121, 4122. */
+NVX_API int NVX_RVWS_CalcOneWay3(void);
+/* As CalcOneWay3 with COW4Param, plus toll sections per destination.
+ * 4131, 4132. */
+NVX_API int NVX_RVWS_CalcOneWay4(void);
+/* Toll section `section` of destination `destination` of the last
+ * CalcOneWay4: 1 when it exists (copied into out when out is not null),
+ * else 0.  Never sets the last error. */
+NVX_API int NVX_RVWS_GetCOW4Trd(Trd *out, int destination, int section);
+
+/* ------------------------------------------------------------------------ */
 /* Geocoded destinations of the one-way calculations                        */
 /* ------------------------------------------------------------------------ */
 

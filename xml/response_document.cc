@@ -34,17 +34,22 @@ bool ResponseDocument::Load(std::string body) {
 }
 
 std::vector<pugi::xml_node> ResponseDocument::Select(std::string_view path) const {
+  if (root_.empty()) return {};
+  return SelectFrom(root_, path);
+}
+
+std::vector<pugi::xml_node> SelectFrom(pugi::xml_node node, std::string_view path) {
   std::vector<pugi::xml_node> current;
-  if (root_.empty()) return current;
-  current.push_back(root_);
+  if (!node) return current;
+  current.push_back(node);
   std::vector<pugi::xml_node> next;
   while (!path.empty()) {
     std::size_t slash = path.find('/');
     std::string_view step = path.substr(0, slash);
     path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
     next.clear();
-    for (pugi::xml_node node : current) {
-      for (pugi::xml_node child = node.first_child(); child;
+    for (pugi::xml_node parent : current) {
+      for (pugi::xml_node child = parent.first_child(); child;
            child = child.next_sibling()) {
         if (Matches(child, step)) next.push_back(child);
       }

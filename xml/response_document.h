@@ -48,6 +48,9 @@ class ResponseDocument {
   pugi::xml_node root_;
 };
 
+// The elements a relative path selects below node, in document order.
+std::vector<pugi::xml_node> SelectFrom(pugi::xml_node node, std::string_view path);
+
 // The first child element of node named `name` (matched like a path step);
 // empty when there is none.
 pugi::xml_node Child(pugi::xml_node node, std::string_view name);
