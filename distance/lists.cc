@@ -60,6 +60,15 @@ constexpr ListErrors kGeoLocErrors{kGetGeoLocsFailed, kGetGeoLocFailed, kNoGeoLo
 template <typename T>
 using CopyFn = int (*)(T*, T*);
 
+// Empties a list.  Its storage is kept for the next list of the session:
+// filling a list again then costs no fresh memory, and the storage goes back
+// to the system when the library is unloaded.
+template <typename T>
+void Free(std::vector<T>& list) {
+  list.clear();
+}
+
+
 // One entry: empty list, then index, then the out pointer.
 template <typename T>
 int GetEntry(std::vector<T>& list, T* out, int index, const ListErrors& errors,
@@ -122,16 +131,11 @@ int Replace(std::vector<T>& list, T* in, int n, const ErrorText& null_in,
     SetLastError(null_in);
     return 0;
   }
-  std::vector<T>().swap(list);
+  Free(list);
   for (int i = 0; i < n; ++i) {
     if (Append(list, &in[i], add_failed, copy) < 0) return 0;
   }
   return 1;
-}
-
-template <typename T>
-void Free(std::vector<T>& list) {
-  std::vector<T>().swap(list);
 }
 
 }  // namespace
