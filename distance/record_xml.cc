@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "xml/child_reader.h"
 #include "xml/request_text.h"
 #include "xml/response_document.h"
 
@@ -11,43 +12,7 @@ namespace {
 
 using xml::AppendInt;
 using xml::AppendText;
-
-// Reads the children of one record in order: each step either stores a text
-// field or an int field; a missing child ends the reading.
-class ChildReader {
- public:
-  ChildReader(pugi::xml_node node, Children children)
-      : node_(node), children_(children) {}
-
-  template <std::size_t W>
-  ChildReader& Text(const char* name, char (&field)[W]) {
-    if (pugi::xml_node child = Find(name)) {
-      xml::StoreResultText(field, xml::Text(child));
-    }
-    return *this;
-  }
-  ChildReader& Int(const char* name, int32_t* field) {
-    if (pugi::xml_node child = Find(name)) *field = xml::ParseInt(xml::Text(child));
-    return *this;
-  }
-  ChildReader& Flag(const char* name, int32_t* field) {
-    if (pugi::xml_node child = Find(name)) *field = xml::ParseFlag(xml::Text(child));
-    return *this;
-  }
-  bool ok() const { return ok_; }
-
- private:
-  pugi::xml_node Find(const char* name) {
-    if (!ok_) return pugi::xml_node();
-    pugi::xml_node child = xml::Child(node_, name);
-    if (!child && children_ == Children::kRequired) ok_ = false;
-    return child;
-  }
-
-  pugi::xml_node node_;
-  Children children_;
-  bool ok_ = true;
-};
+using xml::ChildReader;
 
 // The result figures of a location as a request carries them: fixed zeros,
 // and no Dist.

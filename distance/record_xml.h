@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "kolvarin.h"
+#include "xml/child_reader.h"
 
 namespace kolvarin::distance {
 
@@ -28,7 +29,7 @@ void WriteGeoLocs(const std::vector<GeoLoc>& locs, std::string* out);
 // Readers: each fills a record from one response element, looking its
 // children up by name; false when a child is missing (the record may then be
 // partly written).  Text fields keep at most W-2 bytes.
-enum class Children { kRequired, kOptional };
+using xml::Children;
 
 // url_name is "WSUrl" or "WSURL", as the response spells it.
 bool ReadEnviron(pugi::xml_node node, const char* url_name, Environ* out);

@@ -9,6 +9,9 @@
 #include "distance/params.h"
 #include "exports/guard.h"
 #include "frame/library.h"
+#include "admin/admin.h"
+#include "geocode/address_search.h"
+#include "geocode/geo_invoke.h"
 #include "geocode/geo_records.h"
 #include "platform/message_box.h"
 #include "transport/configuration.h"
@@ -263,5 +266,98 @@ NVX_CALC_EXPORT(CalcOneWay4)
 NVX_EXPORT int NVX_RVWS_GetCOW4Trd(Trd* out, int destination, int section) {
   return Guarded(0, [&] {
     return kolvarin::distance::GetCOW4Trd(out, destination, section);
+  });
+}
+
+// Administration service and service messages.
+NVX_EXPORT int NVX_RVWS_GetUsableNWInfosCount(void) {
+  return Guarded(-1, [] { return kolvarin::admin::GetUsableNWInfosCount(); });
+}
+NVX_EXPORT int NVX_RVWS_GetUsableNWInfo(NWInfo* out, int index) {
+  return Guarded(0, [&] { return kolvarin::admin::GetUsableNWInfo(out, index); });
+}
+NVX_EXPORT int NVX_RVWS_GetUsableRVServer(NWInfo* network) {
+  return Guarded(0, [&] { return kolvarin::admin::GetUsableRVServer(network); });
+}
+NVX_EXPORT int NVX_RVWS_GetUsableGeoServer(void) {
+  return Guarded(0, [] { return kolvarin::admin::GetUsableGeoServer(); });
+}
+NVX_EXPORT int NVX_RVWS_GetUserInformation(UserInformation* out) {
+  return Guarded(0, [&] { return kolvarin::admin::GetUserInformation(out); });
+}
+NVX_EXPORT int NVX_RVWS_GetRVWSMessage(int number, char* out) {
+  return Guarded(0, [&] { return kolvarin::admin::GetRVWSMessage(number, out); });
+}
+NVX_EXPORT int NVX_KPWS_GetKPWSMessage(int number, char* out) {
+  return Guarded(0, [&] { return kolvarin::admin::GetKPWSMessage(number, out); });
+}
+
+// Generic geocoding command.
+NVX_EXPORT int NVX_RVWS_GeoInvoke(const char* command, char* message) {
+  return Guarded(0, [&] { return geocode::GeoInvoke(command, message); });
+}
+
+// Address searches.
+NVX_EXPORT int NVX_KPWS_SearchAddress(Environ* environ, AddressSearchParam* param,
+                                      int searchAddressLevel, int count,
+                                      SearchAddressItem* items, GeoInfo* info) {
+  return Guarded(-1, [&] {
+    return geocode::SearchAddress(environ, param, searchAddressLevel, count, items, info);
+  });
+}
+NVX_EXPORT int NVX_KPWS_CreateFullAddressByCd(Environ* environ, AddressSearchParam* param,
+                                              int count, CreateFullAddressByCodeItem* items,
+                                              GeoInfo* info) {
+  return Guarded(-1, [&] {
+    return geocode::CreateFullAddressByCd(environ, param, count, items, info);
+  });
+}
+NVX_EXPORT int NVX_KPWS_SearchAddressCd(Environ* environ, AddressSearchParam* param,
+                                        int count, SearchAddressCodeItem* items,
+                                        GeoInfo* info) {
+  return Guarded(-1, [&] {
+    return geocode::SearchAddressCd(environ, param, count, items, info);
+  });
+}
+NVX_EXPORT int NVX_KPWS_CountLowerAddressByCd(Environ* environ, AddressSearchParam* param,
+                                              const char* addressCode, int* count,
+                                              GeoInfo* info) {
+  return Guarded(-1, [&] {
+    return geocode::CountLowerAddressByCd(environ, param, addressCode, count, info);
+  });
+}
+NVX_EXPORT int NVX_KPWS_EnumLowerAddressByCd(Environ* environ, AddressSearchParam* param,
+                                             const char* addressCode, int capacity,
+                                             GeoAddressItem* items, int* count,
+                                             GeoInfo* info) {
+  return Guarded(2504, [&] {
+    return geocode::EnumLowerAddressByCd(environ, param, addressCode, capacity, items,
+                                         count, info);
+  });
+}
+NVX_EXPORT int NVX_KPWS_GetNearestAddress(Environ* environ, AddressSearchParam* param,
+                                          int count, GetNearestAddressItem* items,
+                                          GeoInfo* info) {
+  return Guarded(-1, [&] {
+    return geocode::GetNearestAddress(environ, param, count, items, info);
+  });
+}
+NVX_EXPORT int NVX_KPWS_SearchZip(Environ* environ, AddressSearchParam* param, int count,
+                                  SearchZipItem* items, GeoInfo* info) {
+  return Guarded(-1, [&] {
+    return geocode::SearchZip(environ, param, count, items, info);
+  });
+}
+NVX_EXPORT int NVX_KPWS_CountAddressByZip(Environ* environ, AddressSearchParam* param,
+                                          const char* zip, int* count, GeoInfo* info) {
+  return Guarded(-1, [&] {
+    return geocode::CountAddressByZip(environ, param, zip, count, info);
+  });
+}
+NVX_EXPORT int NVX_KPWS_EnumAddressByZip(Environ* environ, AddressSearchParam* param,
+                                         const char* zip, int capacity, ZipItem* items,
+                                         int* count, GeoInfo* info) {
+  return Guarded(2509, [&] {
+    return geocode::EnumAddressByZip(environ, param, zip, capacity, items, count, info);
   });
 }

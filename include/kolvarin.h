@@ -709,6 +709,89 @@ NVX_API int NVX_RVWS_GetGeoInfo(GeoInfo *out);
 /* Copies every item to out[0..count-1].  2401 null out, 2412 no items. */
 NVX_API int NVX_RVWS_GetGeoItems(GeoItem *out);
 
+/* Generic geocoding command with GeoParam and the items (emptied first for a
+ * command containing "ENUM"); the answer's items replace the table position
+ * by position and its GeoInfo replaces the stored one.  message (256 bytes,
+ * may be null) receives the service's message.  1 on success, 0 with 2111 on
+ * any failure, -1 with 2111 for a null command. */
+NVX_API int NVX_RVWS_GeoInvoke(const char *command, char *message);
+
+/* ------------------------------------------------------------------------ */
+/* Administration service and service messages                              */
+/* ------------------------------------------------------------------------ */
+
+/* Asks for the networks the account may use: their number (at most 100),
+ * 0 with 1051 when there is none or the answer cannot be read, -1 with the
+ * transport's code when the exchange fails. */
+NVX_API int NVX_RVWS_GetUsableNWInfosCount(void);
+/* Copies usable network index of the last count.  1061 on failure. */
+NVX_API int NVX_RVWS_GetUsableNWInfo(NWInfo *out, int index);
+/* Replaces the distance identity by the server of the given network, so
+ * that later calls go there.  1, or 0 with 1071. */
+NVX_API int NVX_RVWS_GetUsableRVServer(NWInfo *network);
+/* Replaces the geocoding identity by the geocoding server.  1, or 0 with
+ * 2001. */
+NVX_API int NVX_RVWS_GetUsableGeoServer(void);
+/* Writes the account information the answer carries into out; other bytes
+ * keep their contents.  1, or 0 with 3001 (out untouched). */
+NVX_API int NVX_RVWS_GetUserInformation(UserInformation *out);
+/* Service message `number` of the distance service into out (512 bytes; at
+ * most 510 bytes of text).  1, or 0 with 4501 or the transport's code. */
+NVX_API int NVX_RVWS_GetRVWSMessage(int number, char *out);
+/* As NVX_RVWS_GetRVWSMessage for the geocoding service.  4502. */
+NVX_API int NVX_KPWS_GetKPWSMessage(int number, char *out);
+
+/* ------------------------------------------------------------------------ */
+/* Address searches.  Each uses the caller's identity, parameters, arrays   */
+/* and GeoInfo (filled from the answer when it carries one) and keeps       */
+/* nothing.  0 on success; the transport's code (5000 and up) when the      */
+/* exchange fails; otherwise the search's code is set and -1 (answer not    */
+/* readable, or a null argument) or the service's result is returned.  The  */
+/* Enum searches return their failure code instead of -1, and their         */
+/* capacity code (count then holds the number needed) when the array is too */
+/* small.  No answer makes the library write beyond count or capacity.      */
+/* ------------------------------------------------------------------------ */
+
+/* Analyses address texts (shows an OK box with the first one).  2500. */
+NVX_API int NVX_KPWS_SearchAddress(Environ *environ, AddressSearchParam *param,
+                                   int searchAddressLevel, int count,
+                                   SearchAddressItem *items, GeoInfo *info);
+/* Full addresses of address codes.  2502. */
+NVX_API int NVX_KPWS_CreateFullAddressByCd(Environ *environ,
+                                           AddressSearchParam *param, int count,
+                                           CreateFullAddressByCodeItem *items,
+                                           GeoInfo *info);
+/* Address records of address codes.  2501. */
+NVX_API int NVX_KPWS_SearchAddressCd(Environ *environ, AddressSearchParam *param,
+                                     int count, SearchAddressCodeItem *items,
+                                     GeoInfo *info);
+/* Number of addresses one level below a code, into *count.  2503. */
+NVX_API int NVX_KPWS_CountLowerAddressByCd(Environ *environ,
+                                           AddressSearchParam *param,
+                                           const char *addressCode, int *count,
+                                           GeoInfo *info);
+/* The addresses one level below a code.  2504; 2505 when capacity is too
+ * small. */
+NVX_API int NVX_KPWS_EnumLowerAddressByCd(Environ *environ,
+                                          AddressSearchParam *param,
+                                          const char *addressCode, int capacity,
+                                          GeoAddressItem *items, int *count,
+                                          GeoInfo *info);
+/* The nearest address to each position.  2506. */
+NVX_API int NVX_KPWS_GetNearestAddress(Environ *environ, AddressSearchParam *param,
+                                       int count, GetNearestAddressItem *items,
+                                       GeoInfo *info);
+/* Addresses of postal codes.  2507. */
+NVX_API int NVX_KPWS_SearchZip(Environ *environ, AddressSearchParam *param,
+                               int count, SearchZipItem *items, GeoInfo *info);
+/* Number of addresses of a postal code, into *count.  2508. */
+NVX_API int NVX_KPWS_CountAddressByZip(Environ *environ, AddressSearchParam *param,
+                                       const char *zip, int *count, GeoInfo *info);
+/* The addresses of a postal code.  2509; 2510 when capacity is too small. */
+NVX_API int NVX_KPWS_EnumAddressByZip(Environ *environ, AddressSearchParam *param,
+                                      const char *zip, int capacity,
+                                      ZipItem *items, int *count, GeoInfo *info);
+
 /* ------------------------------------------------------------------------ */
 /* Proxy and time-out configuration                                         */
 /* Setting bits: 1 use a proxy; 2 with bit 1: one of the modes below or the */

@@ -1,0 +1,71 @@
+// Reads the children of one response element into the fields of a record,
+// in order, each looked up by name.  A missing child ends the reading when
+// children are required (the fields read before it stay written) and is
+// skipped when they are optional.
+#ifndef KOLVARIN_XML_CHILD_READER_H_
+#define KOLVARIN_XML_CHILD_READER_H_
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "xml/response_document.h"
+
+namespace kolvarin::xml {
+
+enum class Children { kRequired, kOptional };
+
+class ChildReader {
+ public:
+  explicit ChildReader(pugi::xml_node node, Children children = Children::kRequired)
+      : node_(node), children_(children) {}
+
+  // A text field of width W keeps at most W-2 bytes.
+  template <std::size_t W>
+  ChildReader& Text(const char* name, char (&field)[W]) {
+    if (pugi::xml_node child = Find(name)) StoreResultText(field, xml::Text(child));
+    return *this;
+  }
+  ChildReader& Int(const char* name, std::int32_t* field) {
+    if (pugi::xml_node child = Find(name)) *field = ParseInt(xml::Text(child));
+    return *this;
+  }
+  ChildReader& Int16(const char* name, std::int16_t* field) {
+    if (pugi::xml_node child = Find(name)) *field = ParseInt16(xml::Text(child));
+    return *this;
+  }
+  // 1 when the text contains "true", else its decimal value.
+  ChildReader& Flag(const char* name, std::int32_t* field) {
+    if (pugi::xml_node child = Find(name)) *field = ParseFlag(xml::Text(child));
+    return *this;
+  }
+  ChildReader& Double(const char* name, double* field) {
+    if (pugi::xml_node child = Find(name)) {
+      std::string text = xml::Text(child);
+      *field = std::strtod(text.c_str(), nullptr);
+    }
+    return *this;
+  }
+  // A child that must be present but is not kept.
+  ChildReader& Expect(const char* name) {
+    Find(name);
+    return *this;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  pugi::xml_node Find(const char* name) {
+    if (!ok_) return pugi::xml_node();
+    pugi::xml_node child = Child(node_, name);
+    if (!child && children_ == Children::kRequired) ok_ = false;
+    return child;
+  }
+
+  pugi::xml_node node_;
+  Children children_;
+  bool ok_ = true;
+};
+
+}  // namespace kolvarin::xml
+
+#endif  // KOLVARIN_XML_CHILD_READER_H_
