@@ -6,10 +6,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -122,6 +127,229 @@ void SetText(char (&field)[W], const std::string& text) {
   std::memset(field, 0, W);
   std::memcpy(field, text.data(), text.size() < W ? text.size() : W);
 }
+
+// ---------------------------------------------------------------------------
+// Failures, records as bytes and records described field by field.
+
+// UTF-8 form of code page 932 bytes (for readable failure output); bytes
+// that do not convert are shown as '?'.
+inline std::string Utf8FromSjis(const std::string& sjis) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  std::string out;
+  char* in = const_cast<char*>(sjis.data());
+  size_t in_left = sjis.size();
+  while (in_left > 0) {
+    char chunk[256];
+    char* dst = chunk;
+    size_t dst_left = sizeof chunk;
+    size_t rc = iconv(cd, &in, &in_left, &dst, &dst_left);
+    out.append(chunk, sizeof chunk - dst_left);
+    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+      out += '?';
+      ++in;
+      --in_left;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+inline bool operator==(const LastError& a, const LastError& b) {
+  return a.code == b.code && a.message == b.message;
+}
+inline std::ostream& operator<<(std::ostream& os, const LastError& e) {
+  return os << e.code << " \"" << Utf8FromSjis(e.message) << "\"";
+}
+
+// The last error a failure must leave: its code and the code page 932 form
+// of its message.
+inline LastError Failure(int code, const std::string& utf8_message) {
+  return {code, Sjis(utf8_message)};
+}
+
+// The bytes of a record or field, as they stand.
+template <typename T>
+std::string Bytes(const T& value) {
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Fills a whole text field: text, then pad up to its last byte (no
+// terminator unless pad is '\0').
+template <size_t W>
+void FillText(char (&field)[W], const std::string& text, char pad = ' ') {
+  std::memset(field, pad, W);
+  std::memcpy(field, text.data(), text.size() < W ? text.size() : W);
+}
+
+// One field of a record.  A layout lists every field of a record, so that a
+// test can fill each one distinctly and name the fields a copy got wrong.
+struct Field {
+  enum Kind { kInt16, kInt32, kText, kReserved };
+  std::string name;
+  Kind kind;
+  size_t offset;
+  size_t width;
+};
+using Layout = std::vector<Field>;
+
+#define KOLVARIN_TEST_FIELD(kind, Record, member)                          \
+  ::kolvarin_test::Field {                                                \
+    #member, ::kolvarin_test::Field::kind, offsetof(Record, member),      \
+        sizeof(static_cast<Record*>(nullptr)->member)                     \
+  }
+
+// Adds the fields of `inner` to `outer`, placed at `offset` and named
+// prefix.field.
+inline void Embed(Layout* outer, const Layout& inner, size_t offset,
+                  const std::string& prefix) {
+  for (const Field& f : inner) {
+    outer->push_back({prefix + "." + f.name, f.kind, offset + f.offset, f.width});
+  }
+}
+
+// Empty when the layout covers each of the record's `size` bytes exactly
+// once; otherwise what is wrong with it.
+inline std::string LayoutProblems(const Layout& layout, size_t size) {
+  std::vector<int> uses(size, 0);
+  std::string problems;
+  for (const Field& f : layout) {
+    if (f.offset + f.width > size) {
+      problems += f.name + " lies beyond the record; ";
+      continue;
+    }
+    for (size_t i = f.offset; i < f.offset + f.width; ++i) ++uses[i];
+  }
+  for (size_t i = 0; i < size; ++i) {
+    if (uses[i] != 1) {
+      problems += "byte " + std::to_string(i) + " is covered " +
+                  std::to_string(uses[i]) + " times; ";
+    }
+  }
+  return problems;
+}
+
+// Fills every field of a record distinctly: each integer a value of its own
+// (every other one negative), each text a short text of its own followed by
+// stray '#' bytes after its terminator, each reserved area 0xEE.  `seed`
+// keeps records filled with different seeds apart.  Returns what a faithful
+// copy of the record reads: the same integers and texts, zeros after each
+// terminator and in every reserved area.
+inline std::string FillDistinct(const Layout& layout, void* record, size_t size,
+                                int seed) {
+  auto* bytes = static_cast<unsigned char*>(record);
+  std::string expected(size, '\0');
+  int k = 0;
+  for (const Field& f : layout) {
+    ++k;
+    int sign = k % 2 == 0 ? -1 : 1;
+    switch (f.kind) {
+      case Field::kInt16: {
+        int16_t v = static_cast<int16_t>(sign * (seed * 100 + k));
+        std::memcpy(bytes + f.offset, &v, sizeof v);
+        std::memcpy(&expected[f.offset], &v, sizeof v);
+        break;
+      }
+      case Field::kInt32: {
+        int32_t v = sign * (seed * 100000 + k * 7 + 1);
+        std::memcpy(bytes + f.offset, &v, sizeof v);
+        std::memcpy(&expected[f.offset], &v, sizeof v);
+        break;
+      }
+      case Field::kText: {
+        std::string text = std::to_string(seed) + "." + std::to_string(k);
+        std::memset(bytes + f.offset, '#', f.width);
+        std::memcpy(bytes + f.offset, text.c_str(), text.size() + 1);
+        std::memcpy(&expected[f.offset], text.data(), text.size());
+        break;
+      }
+      case Field::kReserved:
+        std::memset(bytes + f.offset, 0xEE, f.width);
+        break;
+    }
+  }
+  return expected;
+}
+template <typename T>
+std::string FillDistinct(const Layout& layout, T* record, int seed) {
+  return FillDistinct(layout, record, sizeof(T), seed);
+}
+
+// Escaped bytes: printable ASCII as it stands, the rest as \xNN.
+inline std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Names each field in which two images of a record differ, with both
+// values; empty when they are equal.
+inline std::string FieldDifferences(const Layout& layout,
+                                    const std::string& expected,
+                                    const std::string& actual) {
+  if (expected.size() != actual.size()) return "images of different sizes";
+  std::string out;
+  for (const Field& f : layout) {
+    std::string want = expected.substr(f.offset, f.width);
+    std::string got = actual.substr(f.offset, f.width);
+    if (want == got) continue;
+    out += f.name + ": expected ";
+    if (f.kind == Field::kInt16 || f.kind == Field::kInt32) {
+      auto value = [&](const std::string& b) {
+        if (f.kind == Field::kInt16) {
+          int16_t v;
+          std::memcpy(&v, b.data(), sizeof v);
+          return std::to_string(v);
+        }
+        int32_t v;
+        std::memcpy(&v, b.data(), sizeof v);
+        return std::to_string(v);
+      };
+      out += value(want) + ", got " + value(got);
+    } else {
+      out += "\"" + Escaped(want) + "\", got \"" + Escaped(got) + "\"";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// Sets (or, with a null value, removes) an environment variable for its
+// lifetime, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_old_ = old != nullptr;
+    if (had_old_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_old_) {
+      setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_old_ = false;
+  std::string old_;
+};
 
 }  // namespace kolvarin_test
 
