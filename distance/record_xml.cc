@@ -227,8 +227,8 @@ bool ReadNWInfo(pugi::xml_node node, NWInfo* n, Children children) {
 }
 
 void ReadPnt(pugi::xml_node node, Pnt* p) {
-  xml::StoreResultText(p->Lon, xml::Text(FirstDescendant(node, "Lon")));
-  xml::StoreResultText(p->Lat, xml::Text(FirstDescendant(node, "Lat")));
+  xml::StoreElementText(p->Lon, FirstDescendant(node, "Lon"));
+  xml::StoreElementText(p->Lat, FirstDescendant(node, "Lat"));
 }
 
 }  // namespace kolvarin::distance

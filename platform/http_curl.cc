@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,7 @@ using CurlPtr = std::unique_ptr<T, CurlDeleter>;
 
 // What the callbacks see of one exchange.
 struct Progress {
+  CURL* curl = nullptr;
   const HttpRequest* request = nullptr;
   std::string* body = nullptr;
   Clock::time_point last_activity;
@@ -35,6 +37,14 @@ struct Progress {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* progress = static_cast<Progress*>(user);
+  if (progress->body->empty()) {
+    // Room for the whole announced body at once (bounded: the length is the
+    // server's word).
+    curl_off_t length = -1;
+    curl_easy_getinfo(progress->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    constexpr curl_off_t kReserveMax = curl_off_t{1} << 30;
+    if (length > 0) progress->body->reserve(static_cast<size_t>(std::min(length, kReserveMax)));
+  }
   progress->body->append(data, size * count);
   progress->last_activity = Clock::now();
   return size * count;
@@ -202,6 +212,7 @@ HttpResponse HttpPost(const HttpRequest& request) {
   }
 
   Progress progress;
+  progress.curl = c;
   progress.request = &request;
   progress.body = &response.body;
   progress.last_activity = Clock::now();

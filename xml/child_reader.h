@@ -23,11 +23,11 @@ class ChildReader {
   // A text field of width W keeps at most W-2 bytes.
   template <std::size_t W>
   ChildReader& Text(const char* name, char (&field)[W]) {
-    if (pugi::xml_node child = Find(name)) StoreResultText(field, xml::Text(child));
+    if (pugi::xml_node child = Find(name)) StoreElementText(field, child);
     return *this;
   }
   ChildReader& Int(const char* name, std::int32_t* field) {
-    if (pugi::xml_node child = Find(name)) *field = ParseInt(xml::Text(child));
+    if (pugi::xml_node child = Find(name)) *field = ElementInt(child);
     return *this;
   }
   ChildReader& Int16(const char* name, std::int16_t* field) {
@@ -56,12 +56,20 @@ class ChildReader {
  private:
   pugi::xml_node Find(const char* name) {
     if (!ok_) return pugi::xml_node();
-    pugi::xml_node child = Child(node_, name);
-    if (!child && children_ == Children::kRequired) ok_ = false;
+    // Children usually come in the order they are read: look after the last
+    // one found first.
+    pugi::xml_node child = next_ ? ChildFrom(next_, name) : pugi::xml_node();
+    if (!child) child = Child(node_, name);
+    if (child) {
+      next_ = child.next_sibling();
+    } else if (children_ == Children::kRequired) {
+      ok_ = false;
+    }
     return child;
   }
 
   pugi::xml_node node_;
+  pugi::xml_node next_;
   Children children_;
   bool ok_ = true;
 };

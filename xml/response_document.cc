@@ -12,11 +12,38 @@ namespace {
 // True when the element's name matches one path step.
 bool Matches(pugi::xml_node node, std::string_view step) {
   if (node.type() != pugi::node_element) return false;
-  std::string_view name = node.name();
-  if (step.find(':') != std::string_view::npos) return name == step;
-  std::size_t colon = name.find(':');
-  if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
-  return name == step;
+  const char* name = node.name();
+  if (std::strncmp(name, step.data(), step.size()) == 0 && name[step.size()] == '\0') {
+    return true;  // the name as written
+  }
+  if (step.find(':') != std::string_view::npos) return false;
+  // An unprefixed step matches the local name.
+  const char* colon = std::strchr(name, ':');
+  return colon != nullptr && std::strncmp(colon + 1, step.data(), step.size()) == 0 &&
+         colon[1 + step.size()] == '\0';
+}
+
+bool IsAscii(const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Converts UTF-8 element text to code page 932, bounded by kElementTextMax.
+std::string ToElementText(const char* utf8, std::size_t size) {
+  std::string text;
+  if (IsAscii(utf8, size)) {
+    // ASCII is the same in both encodings.
+    text.assign(utf8, size < kElementTextMax ? size : kElementTextMax);
+    return text;
+  }
+  platform::Utf8ToCp932(std::string_view(utf8, size), &text,
+                        platform::OnInvalid::kSubstitute);
+  if (text.size() > kElementTextMax) {
+    text.resize(platform::Cp932CutPoint(text.data(), kElementTextMax));
+  }
+  return text;
 }
 
 }  // namespace
@@ -72,6 +99,13 @@ pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
   return pugi::xml_node();
 }
 
+pugi::xml_node ChildFrom(pugi::xml_node start, std::string_view name) {
+  for (pugi::xml_node child = start; child; child = child.next_sibling()) {
+    if (Matches(child, name)) return child;
+  }
+  return pugi::xml_node();
+}
+
 pugi::xml_node Descendant(pugi::xml_node node, std::string_view path) {
   while (node && !path.empty()) {
     std::size_t slash = path.find('/');
@@ -82,13 +116,21 @@ pugi::xml_node Descendant(pugi::xml_node node, std::string_view path) {
 }
 
 std::string Text(pugi::xml_node node) {
-  // Collect the UTF-8 text of every text node below, in document order,
+  // The usual element holds one text node and nothing else.
+  pugi::xml_node first = node.first_child();
+  if (!first) return std::string();
+  if ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) &&
+      !first.next_sibling()) {
+    const char* value = first.value();
+    return ToElementText(value, std::strlen(value));
+  }
+  // Otherwise collect the text of every text node below, in document order,
   // without recursion (documents may nest deeply) and only as far as the
   // converted text can still grow: each UTF-8 character gives at most two
   // bytes of code page 932 and at least one.
   constexpr std::size_t kUtf8Max = kElementTextMax * 4 + 4;
   std::string utf8;
-  pugi::xml_node current = node.first_child();
+  pugi::xml_node current = first;
   while (current && utf8.size() < kUtf8Max) {
     if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) {
       utf8.append(current.value());
@@ -104,12 +146,7 @@ std::string Text(pugi::xml_node node) {
     current = current.next_sibling();
   }
   if (utf8.size() > kUtf8Max) utf8.resize(kUtf8Max);
-  std::string text;
-  platform::Utf8ToCp932(utf8, &text, platform::OnInvalid::kSubstitute);
-  if (text.size() > kElementTextMax) {
-    text.resize(platform::Cp932CutPoint(text.data(), kElementTextMax));
-  }
-  return text;
+  return ToElementText(utf8.data(), utf8.size());
 }
 
 void StoreResultText(char* field, std::size_t width, std::string_view text) {
@@ -117,6 +154,32 @@ void StoreResultText(char* field, std::size_t width, std::string_view text) {
   if (n > width - 2) n = platform::Cp932CutPoint(text.data(), width - 2);
   std::memcpy(field, text.data(), n);
   field[n] = '\0';
+}
+
+void StoreElementText(char* field, std::size_t width, pugi::xml_node node) {
+  pugi::xml_node first = node.first_child();
+  if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
+    const char* value = first.value();
+    std::size_t keep = width - 2;
+    std::size_t n = 0;
+    while (n <= keep && value[n] != '\0' && static_cast<unsigned char>(value[n]) < 0x80) ++n;
+    if (value[n] == '\0' || n > keep) {
+      // Plain ASCII: the field takes it as it stands, cut at W-2 bytes.
+      if (n > keep) n = keep;
+      std::memcpy(field, value, n);
+      field[n] = '\0';
+      return;
+    }
+  }
+  StoreResultText(field, width, Text(node));
+}
+
+int ElementInt(pugi::xml_node node) {
+  pugi::xml_node first = node.first_child();
+  if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
+    return ParseInt(first.value());
+  }
+  return ParseInt(Text(node));
 }
 
 int ParseInt(std::string_view text) {

@@ -54,6 +54,8 @@ std::vector<pugi::xml_node> SelectFrom(pugi::xml_node node, std::string_view pat
 // The first child element of node named `name` (matched like a path step);
 // empty when there is none.
 pugi::xml_node Child(pugi::xml_node node, std::string_view name);
+// The first element named `name` among start and its following siblings.
+pugi::xml_node ChildFrom(pugi::xml_node start, std::string_view name);
 // The child element a relative path names ("DistCalc/ResultMessage").
 pugi::xml_node Descendant(pugi::xml_node node, std::string_view path);
 
@@ -69,6 +71,17 @@ template <std::size_t W>
 inline void StoreResultText(char (&field)[W], std::string_view text) {
   StoreResultText(field, W, text);
 }
+
+// StoreResultText of the element's Text, without a copy for the usual
+// element of one ASCII text node.
+void StoreElementText(char* field, std::size_t width, pugi::xml_node node);
+template <std::size_t W>
+inline void StoreElementText(char (&field)[W], pugi::xml_node node) {
+  StoreElementText(field, W, node);
+}
+
+// ParseInt of the element's Text, without a copy for the usual element.
+int ElementInt(pugi::xml_node node);
 
 // The decimal value of a text: leading white space, optional sign, digits up
 // to the first other character; no digits give 0; clamped to the int range.

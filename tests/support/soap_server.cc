@@ -148,6 +148,16 @@ void SoapServer::Push(Reply reply) {
   script_.push_back(std::move(reply));
 }
 
+void SoapServer::SetStandingReply(Reply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  standing_reply_ = std::make_shared<const Reply>(std::move(reply));
+}
+
+void SoapServer::LimitRecord(std::size_t keep) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  record_limit_ = keep;
+}
+
 std::vector<std::string> SoapServer::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return requests_;
@@ -202,18 +212,27 @@ void SoapServer::Handle(int fd) {
       if (stopping_ || n == 0) return;
       if (n > 0) data.append(buffer, static_cast<size_t>(n));
     }
-    Reply reply;
+    std::shared_ptr<const Reply> scripted;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(data);
+      if (requests_.size() > record_limit_) {
+        requests_.erase(requests_.begin(),
+                        requests_.begin() + (requests_.size() - record_limit_));
+      }
       if (!script_.empty()) {
-        reply = std::move(script_.front());
+        scripted = std::make_shared<const Reply>(std::move(script_.front()));
         script_.pop_front();
+      } else if (standing_reply_) {
+        scripted = standing_reply_;
       } else {
-        reply.status = 500;
-        reply.body = "no scripted reply";
+        Reply missing;
+        missing.status = 500;
+        missing.body = "no scripted reply";
+        scripted = std::make_shared<const Reply>(std::move(missing));
       }
     }
+    const Reply& reply = *scripted;
     switch (reply.kind) {
       case Reply::Kind::kSilent: {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -237,7 +256,7 @@ void SoapServer::Handle(int fd) {
                            StatusText(reply.status) + "\r\nContent-Type: " +
                            reply.content_type + "\r\nContent-Length: " +
                            std::to_string(reply.body.size()) + "\r\n\r\n";
-        if (!connection.Write(head + reply.body)) return;
+        if (!connection.Write(head) || !connection.Write(reply.body)) return;
         break;
       }
     }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,9 +46,13 @@ class SoapServer {
   // "http://127.0.0.1:<port><path>" (https for a TLS server).
   std::string Url(const std::string& path = "/RVWS/Service.asmx") const;
 
-  // Queues the answer to the next request (requests beyond the script get a
-  // 500 answer).
+  // Queues the answer to the next request (requests beyond the script get
+  // the standing reply, or a 500 answer when there is none).
   void Push(Reply reply);
+  // The answer to every request beyond the script.
+  void SetStandingReply(Reply reply);
+  // Keeps only the last `keep` requests in the record (long benchmark runs).
+  void LimitRecord(std::size_t keep);
 
   // Raw bytes of the requests received so far: head and body as sent.
   std::vector<std::string> Requests() const;
@@ -68,6 +73,8 @@ class SoapServer {
   mutable std::mutex mutex_;
   std::condition_variable stop_cv_;
   std::deque<Reply> script_;
+  std::shared_ptr<const Reply> standing_reply_;
+  std::size_t record_limit_ = static_cast<std::size_t>(-1);
   std::vector<std::string> requests_;
   std::vector<std::thread> handlers_;
   std::thread acceptor_;

@@ -1,0 +1,122 @@
+// Reading a large route answer: 100,000 shape points, 10,000 route nodes and
+// 1,000 locations through NVX_RVWS_CalcRoute from a loopback server, against
+// the time pugixml alone needs to parse the same bytes.
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "kolvarin.h"
+#include "support/soap_server.h"
+
+namespace {
+
+constexpr int kLocs = 1000;
+constexpr int kPnts = 100000;
+constexpr int kRns = 10000;
+
+std::string RouteAnswer() {
+  std::string inner =
+      "<CalcRouteResponse xmlns=\"http://ws.kolvarin.example/RVWS\">"
+      "<CalcRouteResult>0</CalcRouteResult><Locs>";
+  char buffer[512];
+  for (int i = 0; i < kLocs; ++i) {
+    std::snprintf(buffer, sizeof buffer,
+                  "<Loc><Node>N%d</Node><Lon>139.%06d</Lon><Lat>35.%06d</Lat>"
+                  "<Time>%d</Time><DSec>%d</DSec><Dist>%d</Dist><HighwayTime>0</HighwayTime>"
+                  "<HighwayDSec>0</HighwayDSec><HighwayDist>0</HighwayDist><Toll_SS>0</Toll_SS>"
+                  "<Toll_S>0</Toll_S><Toll_M>0</Toll_M><Toll_L>0</Toll_L><Toll_LL>0</Toll_LL>"
+                  "<Tag>location %d</Tag></Loc>",
+                  i, i, i, i * 10, i * 600, i * 1000, i);
+    inner += buffer;
+  }
+  inner += "</Locs><Pnts>";
+  for (int i = 0; i < kPnts; ++i) {
+    std::snprintf(buffer, sizeof buffer, "<Pnt><Lon>139.%06d</Lon><Lat>35.%06d</Lat></Pnt>",
+                  i, i);
+    inner += buffer;
+  }
+  inner += "</Pnts><Rns>";
+  for (int i = 0; i < kRns; ++i) {
+    std::snprintf(buffer, sizeof buffer,
+                  "<Rn><LocFlag>0</LocFlag><LinkFlag>1</LinkFlag><NLCode>L%d</NLCode>"
+                  "<Name>Road %d</Name><Time>%d</Time><DSec>0</DSec><Dist>%d</Dist>"
+                  "<ICType>0</ICType><Toll_SS>0</Toll_SS><Toll_S>0</Toll_S><Toll_M>0</Toll_M>"
+                  "<Toll_L>0</Toll_L><Toll_LL>0</Toll_LL><Lon>139.%06d</Lon>"
+                  "<Lat>35.%06d</Lat></Rn>",
+                  i, i, i, i * 100, i, i);
+    inner += buffer;
+  }
+  inner +=
+      "</Rns><Trds/><NWInfo><Folder>net</Folder><Note>n</Note>"
+      "<IsDetailExist>true</IsDetailExist><IsTollExist>false</IsTollExist>"
+      "<NWID>{1}</NWID><NWID_WithoutSpeed>{2}</NWID_WithoutSpeed></NWInfo>"
+      "</CalcRouteResponse>";
+  return kolvarin_test::SoapReply(inner).body;
+}
+
+struct Fixture {
+  Fixture() : answer(RouteAnswer()) {
+    kolvarin_test::Reply reply;
+    reply.body = answer;
+    server.SetStandingReply(reply);
+    server.LimitRecord(1);
+    Environ env{};
+    std::snprintf(env.WSURL, sizeof env.WSURL, "%s", server.Url().c_str());
+    NVX_RVWS_SetEnviron(&env);
+    NVX_RVWS_ClearLocs();
+    for (int i = 0; i < kLocs; ++i) {
+      Loc loc{};
+      std::snprintf(loc.Node, sizeof loc.Node, "N%d", i);
+      NVX_RVWS_AddLoc(&loc);
+    }
+  }
+  std::string answer;
+  kolvarin_test::SoapServer server;
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_CalcRoute(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    int result = NVX_RVWS_CalcRoute();
+    if (result != 0 || NVX_RVWS_GetPntsCount() != kPnts || NVX_RVWS_GetRnsCount() != kRns ||
+        NVX_RVWS_GetLocsCount() != kLocs) {
+      state.SkipWithError("CalcRoute did not read the whole answer");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.answer.size()));
+}
+
+void BM_PugixmlParse(benchmark::State& state) {
+  Fixture& f = Shared();
+  for (auto _ : state) {
+    pugi::xml_document document;
+    pugi::xml_parse_result result =
+        document.load_buffer(f.answer.data(), f.answer.size(), pugi::parse_default,
+                             pugi::encoding_utf8);
+    if (!result) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+    benchmark::DoNotOptimize(document.first_child());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.answer.size()));
+}
+
+BENCHMARK(BM_CalcRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
+    ->ReportAggregatesOnly(false);
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
+    ->ReportAggregatesOnly(false);
+
+}  // namespace
+
+BENCHMARK_MAIN();
