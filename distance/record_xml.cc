@@ -22,14 +22,6 @@ constexpr const char* kZeroFigures =
     "<Toll_SS>0</Toll_SS><Toll_S>0</Toll_S><Toll_M>0</Toll_M>"
     "<Toll_L>0</Toll_L><Toll_LL>0</Toll_LL>";
 
-// The first element named `name` below node, in document order.
-pugi::xml_node FirstDescendant(pugi::xml_node node, const char* name) {
-  if (pugi::xml_node direct = node.child(name)) return direct;
-  return node.find_node([name](pugi::xml_node n) {
-    return n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0;
-  });
-}
-
 }  // namespace
 
 void WriteParam(const Param& p, std::string* out) {
@@ -227,8 +219,8 @@ bool ReadNWInfo(pugi::xml_node node, NWInfo* n, Children children) {
 }
 
 void ReadPnt(pugi::xml_node node, Pnt* p) {
-  xml::StoreElementText(p->Lon, FirstDescendant(node, "Lon"));
-  xml::StoreElementText(p->Lat, FirstDescendant(node, "Lat"));
+  xml::StoreElementText(p->Lon, xml::FirstDescendant(node, "Lon"));
+  xml::StoreElementText(p->Lat, xml::FirstDescendant(node, "Lat"));
 }
 
 }  // namespace kolvarin::distance

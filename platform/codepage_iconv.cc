@@ -33,7 +33,10 @@ class Iconv {
 using CharLength = std::size_t (*)(const unsigned char* p, std::size_t left);
 
 std::size_t Cp932CharLength(const unsigned char* p, std::size_t left) {
-  return (IsCp932LeadByte(p[0]) && left >= 2) ? 2 : 1;
+  // A lead byte takes its follower only when that can end a double-byte
+  // character (0x40 to 0xFC, but 0x7F); otherwise the follower stands alone.
+  bool trail = left >= 2 && p[1] >= 0x40 && p[1] <= 0xFC && p[1] != 0x7F;
+  return (IsCp932LeadByte(p[0]) && trail) ? 2 : 1;
 }
 
 std::size_t Utf8CharLength(const unsigned char* p, std::size_t left) {

@@ -195,6 +195,7 @@ HttpResponse HttpPost(const HttpRequest& request) {
 
   // Proxy: always explicit, so that the environment never decides.
   curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str());
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "");  // the bypass list was applied already
   if (!request.proxy.empty() && request.proxy_credentials) {
     curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy_user.c_str());
     curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());

@@ -51,6 +51,7 @@ SettingsFile SettingsFile::Parse(std::string_view text) {
       std::size_t close = line.find(']');
       if (close != std::string_view::npos) {
         section = Lower(Trim(line.substr(1, close - 1)));
+        file.sections_[section];  // a section exists even without keys
       }
       continue;
     }

@@ -52,10 +52,21 @@ bool ResponseDocument::Load(std::string body) {
   buffer_ = std::move(body);
   root_ = pugi::xml_node();
   // Default parsing: no DOCTYPE node, no custom entities; PCDATA kept as is
-  // apart from the predefined entities and character references.
-  pugi::xml_parse_result result = document_.load_buffer_inplace(
-      buffer_.data(), buffer_.size(), pugi::parse_default, pugi::encoding_utf8);
+  // apart from the predefined entities and character references.  As a
+  // fragment, so that text outside the root element stays visible and can
+  // be refused below.
+  pugi::xml_parse_result result =
+      document_.load_buffer_inplace(buffer_.data(), buffer_.size(),
+                                    pugi::parse_default | pugi::parse_fragment,
+                                    pugi::encoding_utf8);
   if (!result) return false;
+  // One root element and nothing but markup around it, as XML requires.
+  int elements = 0;
+  for (pugi::xml_node node = document_.first_child(); node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_element) ++elements;
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) return false;
+  }
+  if (elements != 1) return false;
   root_ = document_.document_element();
   return !root_.empty();
 }
@@ -102,6 +113,21 @@ pugi::xml_node Child(pugi::xml_node node, std::string_view name) {
 pugi::xml_node ChildFrom(pugi::xml_node start, std::string_view name) {
   for (pugi::xml_node child = start; child; child = child.next_sibling()) {
     if (Matches(child, name)) return child;
+  }
+  return pugi::xml_node();
+}
+
+pugi::xml_node FirstDescendant(pugi::xml_node node, std::string_view name) {
+  pugi::xml_node current = node.first_child();
+  while (current) {
+    if (Matches(current, name)) return current;
+    if (pugi::xml_node child = current.first_child()) {
+      current = child;
+      continue;
+    }
+    while (current != node && !current.next_sibling()) current = current.parent();
+    if (current == node) break;
+    current = current.next_sibling();
   }
   return pugi::xml_node();
 }

@@ -56,6 +56,9 @@ std::vector<pugi::xml_node> SelectFrom(pugi::xml_node node, std::string_view pat
 pugi::xml_node Child(pugi::xml_node node, std::string_view name);
 // The first element named `name` among start and its following siblings.
 pugi::xml_node ChildFrom(pugi::xml_node start, std::string_view name);
+// The first element below node, in document order and at any depth, whose
+// name matches `name` like a path step.
+pugi::xml_node FirstDescendant(pugi::xml_node node, std::string_view name);
 // The child element a relative path names ("DistCalc/ResultMessage").
 pugi::xml_node Descendant(pugi::xml_node node, std::string_view path);
 

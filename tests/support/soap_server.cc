@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -102,6 +103,8 @@ Reply SoapReply(const std::string& inner, int status) {
 }
 
 SoapServer::SoapServer(const std::string& cert_file, const std::string& key_file) {
+  // A client that hangs up early must not end the test process.
+  signal(SIGPIPE, SIG_IGN);
   if (!cert_file.empty()) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (context == nullptr ||
