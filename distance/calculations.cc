@@ -152,7 +152,7 @@ int ReadResponse(const Calculation& c, std::string body, SessionState& s, int* r
     case Points::kNone:
       break;
     case Points::kMarkup:
-      ReadPnts(document.Select(base + "/Pnts/Pnt"), &s.pnts);
+      ReadPnts(document, base + "/Pnts/Pnt", &s.pnts);
       break;
     case Points::kChildren:
       if (!ReadPointChildren(document.Select(base + "/Pnts/Pnt"), &s.pnts)) return -1;

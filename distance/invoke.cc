@@ -48,8 +48,8 @@ bool ReadAnswer(std::string body, char* result_message) {
     if (ReadLocsInPlace(locs, &s.locs, /*grow=*/true) < 0) return false;
     s.locs.resize(locs.size());
   }
-  return ReadPnts(document.Select(Path("Pnts/Pnt")), &s.pnts) &&
-         ReadRns(document.Select(Path("Rns/Rn")), &s.rns) &&
+  ReadPnts(document, Path("Pnts/Pnt"), &s.pnts);
+  return ReadRns(document.Select(Path("Rns/Rn")), &s.rns) &&
          ReadTrds(document.Select(Path("Trds/Trd")), &s.trds) &&
          ReadOneNWInfo(document.Select(Path("NWInfo")), &s.nwinfo);
 }

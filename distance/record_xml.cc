@@ -219,8 +219,27 @@ bool ReadNWInfo(pugi::xml_node node, NWInfo* n, Children children) {
 }
 
 void ReadPnt(pugi::xml_node node, Pnt* p) {
-  xml::StoreElementText(p->Lon, xml::FirstDescendant(node, "Lon"));
-  xml::StoreElementText(p->Lat, xml::FirstDescendant(node, "Lat"));
+  // The usual point holds Lon and Lat as plain children: one pass over them.
+  pugi::xml_node lon;
+  pugi::xml_node lat;
+  bool flat = true;
+  for (pugi::xml_node child = node.first_child(); child && !(lon && lat);
+       child = child.next_sibling()) {
+    if (!lon && xml::NameMatches(child, "Lon")) {
+      lon = child;
+    } else if (!lat && xml::NameMatches(child, "Lat")) {
+      lat = child;
+    } else if (child.first_child().type() == pugi::node_element) {
+      flat = false;  // something nested may come first in document order
+      break;
+    }
+  }
+  if (!flat) {
+    lon = xml::FirstDescendant(node, "Lon");
+    lat = xml::FirstDescendant(node, "Lat");
+  }
+  xml::StoreElementText(p->Lon, lon);
+  xml::StoreElementText(p->Lat, lat);
 }
 
 }  // namespace kolvarin::distance

@@ -59,10 +59,13 @@ int ReadLocsInPlace(const std::vector<pugi::xml_node>& nodes, std::vector<Loc>* 
   return static_cast<int>(count);
 }
 
-bool ReadPnts(const std::vector<pugi::xml_node>& nodes, std::vector<Pnt>* out) {
-  return ReadList(nodes, out, [](pugi::xml_node node, Pnt* pnt) {
-    ReadPnt(node, pnt);
-    return true;
+void ReadPnts(const xml::ResponseDocument& document, std::string_view path,
+              std::vector<Pnt>* out) {
+  out->clear();
+  if (!document.root()) return;
+  xml::ForEachSelected(document.root(), path, [out](pugi::xml_node node) {
+    out->emplace_back();
+    ReadPnt(node, &out->back());
   });
 }
 

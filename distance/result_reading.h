@@ -45,7 +45,10 @@ int ReadLocsInPlace(const std::vector<pugi::xml_node>& nodes, std::vector<Loc>* 
 
 // A new list from the selected elements, one record per element; false when
 // one lacks a child (the records read before it are kept).
-bool ReadPnts(const std::vector<pugi::xml_node>& nodes, std::vector<Pnt>* out);
+// Points are read in one pass over the elements `path` selects below the
+// root, as a long answer carries very many of them.
+void ReadPnts(const xml::ResponseDocument& document, std::string_view path,
+              std::vector<Pnt>* out);
 bool ReadRns(const std::vector<pugi::xml_node>& nodes, std::vector<Rn>* out);
 bool ReadTrds(const std::vector<pugi::xml_node>& nodes, std::vector<Trd>* out);
 

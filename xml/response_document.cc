@@ -9,19 +9,30 @@
 namespace kolvarin::xml {
 namespace {
 
-// True when the element's name matches one path step.
-bool Matches(pugi::xml_node node, std::string_view step) {
-  if (node.type() != pugi::node_element) return false;
-  const char* name = node.name();
-  if (std::strncmp(name, step.data(), step.size()) == 0 && name[step.size()] == '\0') {
-    return true;  // the name as written
+// True when name, up to its terminator, is exactly `text`.
+inline bool SameName(const char* name, std::string_view text) {
+  for (char c : text) {
+    if (*name++ != c) return false;
   }
+  return *name == '\0';
+}
+
+// True when the element's name matches one path step.  Text nodes have an
+// empty name and never match.
+bool Matches(pugi::xml_node node, std::string_view step) {
+  const char* name = node.name();
+  if (SameName(name, step)) return !step.empty();  // the name as written
   if (step.find(':') != std::string_view::npos) return false;
   // An unprefixed step matches the local name.
   const char* colon = std::strchr(name, ':');
-  return colon != nullptr && std::strncmp(colon + 1, step.data(), step.size()) == 0 &&
-         colon[1 + step.size()] == '\0';
+  return colon != nullptr && SameName(colon + 1, step);
 }
+
+}  // namespace
+
+bool NameMatches(pugi::xml_node node, std::string_view step) { return Matches(node, step); }
+
+namespace {
 
 bool IsAscii(const char* text, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
@@ -145,9 +156,10 @@ std::string Text(pugi::xml_node node) {
   // The usual element holds one text node and nothing else.
   pugi::xml_node first = node.first_child();
   if (!first) return std::string();
-  if ((first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) &&
-      !first.next_sibling()) {
-    const char* value = first.value();
+  if (!first.next_sibling() && !first.first_child()) {
+    // One child without children: its value is the element's text (a text
+    // node's content; nothing for an empty element).
+    const char* value = first.type() == pugi::node_element ? "" : first.value();
     return ToElementText(value, std::strlen(value));
   }
   // Otherwise collect the text of every text node below, in document order,
@@ -184,7 +196,7 @@ void StoreResultText(char* field, std::size_t width, std::string_view text) {
 
 void StoreElementText(char* field, std::size_t width, pugi::xml_node node) {
   pugi::xml_node first = node.first_child();
-  if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
+  if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) {
     const char* value = first.value();
     std::size_t keep = width - 2;
     std::size_t n = 0;
@@ -202,7 +214,7 @@ void StoreElementText(char* field, std::size_t width, pugi::xml_node node) {
 
 int ElementInt(pugi::xml_node node) {
   pugi::xml_node first = node.first_child();
-  if (first && first.type() == pugi::node_pcdata && !first.next_sibling()) {
+  if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) {
     return ParseInt(first.value());
   }
   return ParseInt(Text(node));

@@ -51,6 +51,32 @@ class ResponseDocument {
 // The elements a relative path selects below node, in document order.
 std::vector<pugi::xml_node> SelectFrom(pugi::xml_node node, std::string_view path);
 
+// True when node is an element whose name matches `step` like a path step.
+bool NameMatches(pugi::xml_node node, std::string_view step);
+
+// Calls visit(node) for every element a path selects below node, in
+// document order, without collecting them first; returns how many.
+template <typename Visit>
+std::size_t ForEachSelected(pugi::xml_node node, std::string_view path, Visit visit) {
+  std::size_t slash = path.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t count = 0;
+  auto visit_children = [&](pugi::xml_node parent) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+      if (NameMatches(child, last)) {
+        visit(child);
+        ++count;
+      }
+    }
+  };
+  if (slash == std::string_view::npos) {
+    visit_children(node);
+  } else {
+    for (pugi::xml_node parent : SelectFrom(node, path.substr(0, slash))) visit_children(parent);
+  }
+  return count;
+}
+
 // The first child element of node named `name` (matched like a path step);
 // empty when there is none.
 pugi::xml_node Child(pugi::xml_node node, std::string_view name);
