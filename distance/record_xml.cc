@@ -229,7 +229,7 @@ void ReadPnt(pugi::xml_node node, Pnt* p) {
       lon = child;
     } else if (!lat && xml::NameMatches(child, "Lat")) {
       lat = child;
-    } else if (child.first_child().type() == pugi::node_element) {
+    } else if (child.first_child()) {
       flat = false;  // something nested may come first in document order
       break;
     }
