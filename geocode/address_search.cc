@@ -74,6 +74,13 @@ void WriteParam(const AddressSearchParam& p, std::string* out) {
   out->append("</Param>");
 }
 
+// The text of a caller's field: at most its width - 1 bytes, whether or not
+// the caller terminated it.
+template <std::size_t W>
+std::string_view FieldText(const char (&field)[W]) {
+  return std::string_view(field, strnlen(field, W - 1));
+}
+
 // Applies the trailing-blank trim of the copy rule to a caller's field.
 template <std::size_t W>
 void Trim(char (&field)[W]) {
@@ -81,14 +88,22 @@ void Trim(char (&field)[W]) {
   CopyText(scratch, field, W);
 }
 
-int Run(const Search& search, Environ* environ, GeoInfo* info, const std::string& body,
-        const ItemReader& read_items) {
+int Run(const Search& search, Environ* caller_environ, GeoInfo* info,
+        const std::string& body, const ItemReader& read_items) {
+  // The caller's identity as it stands, each text ending within its field.
+  Environ environ = *caller_environ;
+  for (char* end : {&environ.UserID[sizeof environ.UserID - 1],
+                    &environ.UUID[sizeof environ.UUID - 1],
+                    &environ.WSURL[sizeof environ.WSURL - 1],
+                    &environ.Host[sizeof environ.Host - 1]}) {
+    *end = '\0';
+  }
   transport::SoapRequest request;
-  request.url = environ->WSURL;
-  request.user_id = environ->UserID;
-  request.uuid = environ->UUID;
-  request.host = environ->Host;
-  request.port = environ->Port;
+  request.url = environ.WSURL;
+  request.user_id = environ.UserID;
+  request.uuid = environ.UUID;
+  request.host = environ.Host;
+  request.port = environ.Port;
   request.operation = search.operation;
   request.body = body;
   std::string response;
@@ -191,7 +206,7 @@ int SearchAddress(Environ* environ, AddressSearchParam* param, int level, int co
     for (int i = 0; i < count; ++i) {
       Trim(items[i].SearchAddress);
       body += "<SearchAddressItem>";
-      xml::AppendText(&body, "SearchAddress", items[i].SearchAddress);
+      xml::AppendText(&body, "SearchAddress", FieldText(items[i].SearchAddress));
       xml::AppendInt(&body, "AddressLevel", items[i].AddressLevel);
       body += "<AddressCode/><AnalyzedAddress/><RestAddress/><Lon/><Lat/><FullAddress/>"
               "<Tag/></SearchAddressItem>";
@@ -228,7 +243,7 @@ int CreateFullAddressByCd(Environ* environ, AddressSearchParam* param, int count
     body += "<Items>";
     for (int i = 0; i < count; ++i) {
       body += "<CreateFullAddressByCodeItem>";
-      xml::AppendText(&body, "SearchAddressCode", items[i].SearchAddressCode);
+      xml::AppendText(&body, "SearchAddressCode", FieldText(items[i].SearchAddressCode));
       xml::AppendInt(&body, "AddressLevel", items[i].AddressLevel);
       body += "<AddressCode/><FullAddress/><PrefAddress/><CityAddress/><StreetAddress/>"
               "<BlockAddress/><HouseAddress/><OtherAddress/><Tag/>"
@@ -269,7 +284,7 @@ int SearchAddressCd(Environ* environ, AddressSearchParam* param, int count,
     body += "<Items>";
     for (int i = 0; i < count; ++i) {
       body += "<SearchAddressCodeItem>";
-      xml::AppendText(&body, "SearchAddressCode", items[i].SearchAddressCode);
+      xml::AppendText(&body, "SearchAddressCode", FieldText(items[i].SearchAddressCode));
       body += "<AddressItem/><Tag/></SearchAddressCodeItem>";
     }
     body += "</Items>";
@@ -336,8 +351,8 @@ int GetNearestAddress(Environ* environ, AddressSearchParam* param, int count,
       Trim(items[i].SearchLon);
       Trim(items[i].SearchLat);
       body += "<GetNearestAddressItem>";
-      xml::AppendText(&body, "SearchLon", items[i].SearchLon);
-      xml::AppendText(&body, "SearchLat", items[i].SearchLat);
+      xml::AppendText(&body, "SearchLon", FieldText(items[i].SearchLon));
+      xml::AppendText(&body, "SearchLat", FieldText(items[i].SearchLat));
       body += "<FullAddress/><AddressItem/><Distance>";
       // Fixed notation with six decimals, whatever the size of the value.
       int n = std::snprintf(nullptr, 0, "%f", items[i].Distance);
@@ -378,7 +393,7 @@ int SearchZip(Environ* environ, AddressSearchParam* param, int count,
     for (int i = 0; i < count; ++i) {
       Trim(items[i].SearchZip);
       body += "<SearchZipItem>";
-      xml::AppendText(&body, "SearchZip", items[i].SearchZip);
+      xml::AppendText(&body, "SearchZip", FieldText(items[i].SearchZip));
       xml::AppendInt(&body, "AddressLevel", items[i].AddressLevel);
       body += "<AddressCode/><FullAddress/><Lon/><Lat/><Tag/></SearchZipItem>";
     }

@@ -749,7 +749,9 @@ NVX_API int NVX_KPWS_GetKPWSMessage(int number, char *out);
 /* readable, or a null argument) or the service's result is returned.  The  */
 /* Enum searches return their failure code instead of -1, and their         */
 /* capacity code (count then holds the number needed) when the array is too */
-/* small.  No answer makes the library write beyond count or capacity.      */
+/* small.  Lack of memory returns 0 with the search's code set.  No answer  */
+/* makes the library write beyond count or capacity.  Texts of the caller's */
+/* records are read up to their width - 1 bytes.                            */
 /* ------------------------------------------------------------------------ */
 
 /* Analyses address texts (shows an OK box with the first one).  2500. */
