@@ -1,0 +1,142 @@
+// Fuzz target of response reading: arbitrary bytes are loaded as a response
+// and every reader of the distance records runs over whatever they select.
+// Besides memory errors (the sanitizers), it stops on a stored text that
+// breaks the field rule: at most W-2 bytes, NUL-terminated, never ending in
+// the first byte of a double-byte character.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "distance/record_xml.h"
+#include "distance/result_reading.h"
+#include "kolvarin.h"
+#include "platform/codepage.h"
+#include "xml/response_document.h"
+
+namespace {
+
+using kolvarin::distance::Children;
+using kolvarin::distance::ResultRule;
+
+template <std::size_t W>
+void CheckField(const char (&field)[W]) {
+  const void* nul = std::memchr(field, '\0', W - 1);
+  if (nul == nullptr) std::abort();
+  std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nul) - field);
+  if (n > W - 2) std::abort();
+  if (kolvarin::platform::Cp932CutPoint(field, n) != n) std::abort();
+}
+
+void Check(const Environ& e) {
+  CheckField(e.UserID);
+  CheckField(e.UUID);
+  CheckField(e.HWUID);
+  CheckField(e.WSURL);
+  CheckField(e.Host);
+}
+void Check(const Param& p) {
+  CheckField(p.CalcArea_StartNode);
+  CheckField(p.CalcArea_StartLon);
+  CheckField(p.CalcArea_StartLat);
+}
+void Check(const Loc& l) {
+  CheckField(l.Node);
+  CheckField(l.Lon);
+  CheckField(l.Lat);
+  CheckField(l.Tag);
+}
+void Check(const Pnt& p) {
+  CheckField(p.Lon);
+  CheckField(p.Lat);
+}
+void Check(const Rn& r) {
+  CheckField(r.NLCode);
+  CheckField(r.Name);
+  CheckField(r.Lon);
+  CheckField(r.Lat);
+}
+void Check(const Trd& t) {
+  CheckField(t.InRdName);
+  CheckField(t.InICName);
+  CheckField(t.OutRdName);
+  CheckField(t.OutICName);
+}
+void Check(const NWInfo& n) {
+  CheckField(n.Folder);
+  CheckField(n.Note);
+  CheckField(n.NWID);
+  CheckField(n.NWID_WithoutSpeed);
+}
+template <typename T>
+void CheckAll(const std::vector<T>& records) {
+  for (const T& r : records) Check(r);
+}
+
+void ReadAll(const kolvarin::xml::ResponseDocument& document) {
+  namespace d = kolvarin::distance;
+  pugi::xml_node response;
+  for (ResultRule rule :
+       {ResultRule::kContainsTrue, ResultRule::kExactlyZero, ResultRule::kContainsZero}) {
+    d::CheckResult(document, "InvokeService", rule, &response);
+  }
+  if (response) {
+    char message[256];
+    std::memset(message, 0x7F, sizeof message);
+    pugi::xml_node node = kolvarin::xml::Descendant(response, "DistCalc/ResultMessage");
+    kolvarin::xml::StoreResultText(message, sizeof message, kolvarin::xml::Text(node));
+    CheckField(message);
+  }
+
+  const std::string base = "soap:Body/InvokeServiceResponse/DistCalc/";
+  for (pugi::xml_node node : document.Select(base + "Environ")) {
+    Environ env{};
+    d::ReadEnviron(node, "WSUrl", &env);
+    Check(env);
+  }
+  for (pugi::xml_node node : document.Select(base + "Param")) {
+    Param param{};
+    d::ReadParam(node, &param);
+    Check(param);
+  }
+  std::vector<pugi::xml_node> loc_nodes = document.Select(base + "Locs/Loc");
+  for (bool grow : {true, false}) {
+    std::vector<Loc> locs(2);
+    d::ReadLocsInPlace(loc_nodes, &locs, grow);
+    CheckAll(locs);
+  }
+  std::vector<Pnt> pnts;
+  d::ReadPnts(document.Select(base + "Pnts/Pnt"), &pnts);
+  CheckAll(pnts);
+  std::vector<Rn> rns;
+  d::ReadRns(document.Select(base + "Rns/Rn"), &rns);
+  CheckAll(rns);
+  std::vector<Trd> trds;
+  d::ReadTrds(document.Select(base + "Trds/Trd"), &trds);
+  CheckAll(trds);
+  for (Children children : {Children::kRequired, Children::kOptional}) {
+    NWInfo info{};
+    d::ReadOneNWInfo(document.Select(base + "NWInfo"), &info, children);
+    Check(info);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kolvarin::xml::ResponseDocument document;
+  if (!document.Load(std::string(reinterpret_cast<const char*>(data), size))) return 0;
+  ReadAll(document);
+  // The same readers from the root, whatever the document's element names:
+  // the texts of every element go through the text rules as well.
+  for (pugi::xml_node node : document.Select("soap:Body/InvokeServiceResponse")) {
+    std::string text = kolvarin::xml::Text(node);
+    if (text.size() > kolvarin::xml::kElementTextMax) std::abort();
+    kolvarin::xml::ParseInt(text);
+    kolvarin::xml::ParseInt16(text);
+    kolvarin::xml::ParseFlag(text);
+  }
+  return 0;
+}
