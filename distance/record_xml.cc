@@ -225,12 +225,17 @@ void ReadPnt(pugi::xml_node node, Pnt* p) {
   bool flat = true;
   for (pugi::xml_node child = node.first_child(); child && !(lon && lat);
        child = child.next_sibling()) {
+    pugi::xml_node inner = child.first_child();
+    if (inner && (inner.type() != pugi::node_pcdata || inner.next_sibling())) {
+      flat = false;  // something nested may come first in document order
+      break;
+    }
     if (!lon && xml::NameMatches(child, "Lon")) {
       lon = child;
     } else if (!lat && xml::NameMatches(child, "Lat")) {
       lat = child;
-    } else if (child.first_child()) {
-      flat = false;  // something nested may come first in document order
+    } else if (inner) {
+      flat = false;
       break;
     }
   }

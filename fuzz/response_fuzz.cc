@@ -1,8 +1,12 @@
 // Fuzz target of response reading: arbitrary bytes are loaded as a response
 // and every reader of the distance records runs over whatever they select.
-// Besides memory errors (the sanitizers), it stops on a stored text that
-// breaks the field rule: at most W-2 bytes, NUL-terminated, never ending in
-// the first byte of a double-byte character.
+// Besides memory errors (the sanitizers), it stops on
+//  - a stored text that breaks the field rule: at most W-2 bytes,
+//    NUL-terminated, never ending in the first byte of a double-byte
+//    character;
+//  - a shortcut that disagrees with the plain rule it stands for: points
+//    read in one pass against the first Lon and Lat in document order, and
+//    StoreElementText and ElementInt against the element's Text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,6 +86,7 @@ void ReadAll(const kolvarin::xml::ResponseDocument& document) {
        {ResultRule::kContainsTrue, ResultRule::kExactlyZero, ResultRule::kContainsZero}) {
     d::CheckResult(document, "InvokeService", rule, &response);
   }
+  if (!response) response = document.First("soap:Body/InvokeServiceResponse");
   if (response) {
     char message[256];
     std::memset(message, 0x7F, sizeof message);
@@ -108,8 +113,21 @@ void ReadAll(const kolvarin::xml::ResponseDocument& document) {
     CheckAll(locs);
   }
   std::vector<Pnt> pnts;
-  d::ReadPnts(document.Select(base + "Pnts/Pnt"), &pnts);
+  d::ReadPnts(document, base + "Pnts/Pnt", &pnts);
   CheckAll(pnts);
+  // The same points by the plain rule.
+  std::vector<pugi::xml_node> pnt_nodes = document.Select(base + "Pnts/Pnt");
+  if (pnt_nodes.size() != pnts.size()) std::abort();
+  for (std::size_t i = 0; i < pnts.size(); ++i) {
+    Pnt plain{};
+    kolvarin::xml::StoreResultText(
+        plain.Lon, kolvarin::xml::Text(kolvarin::xml::FirstDescendant(pnt_nodes[i], "Lon")));
+    kolvarin::xml::StoreResultText(
+        plain.Lat, kolvarin::xml::Text(kolvarin::xml::FirstDescendant(pnt_nodes[i], "Lat")));
+    if (std::strcmp(plain.Lon, pnts[i].Lon) != 0 || std::strcmp(plain.Lat, pnts[i].Lat) != 0) {
+      std::abort();
+    }
+  }
   std::vector<Rn> rns;
   d::ReadRns(document.Select(base + "Rns/Rn"), &rns);
   CheckAll(rns);
@@ -123,12 +141,47 @@ void ReadAll(const kolvarin::xml::ResponseDocument& document) {
   }
 }
 
+// StoreElementText and ElementInt against the plain rules, for the first
+// elements of the document.
+void CompareShortcuts(const kolvarin::xml::ResponseDocument& document) {
+  namespace x = kolvarin::xml;
+  int budget = 2000;
+  pugi::xml_node root = document.root();
+  pugi::xml_node node = root;
+  while (node && budget-- > 0) {
+    if (node.type() == pugi::node_element) {
+      std::string text = x::Text(node);
+      for (std::size_t width : {std::size_t{3}, std::size_t{32}, std::size_t{260}}) {
+        std::vector<char> fast(width, '\x7F');
+        std::vector<char> plain(width, '\x7F');
+        x::StoreElementText(fast.data(), width, node);
+        x::StoreResultText(plain.data(), width, text);
+        if (std::strcmp(fast.data(), plain.data()) != 0) std::abort();
+      }
+      // Text is bounded; the number rule is compared on texts it keeps whole.
+      pugi::xml_node first = node.first_child();
+      bool short_text = !first || first.next_sibling() || first.type() != pugi::node_pcdata ||
+                        std::strlen(first.value()) < x::kElementTextMax;
+      if (short_text && x::ElementInt(node) != x::ParseInt(text)) std::abort();
+    }
+    // Next node in document order, without recursion.
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != root && !node.next_sibling()) node = node.parent();
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kolvarin::xml::ResponseDocument document;
   if (!document.Load(std::string(reinterpret_cast<const char*>(data), size))) return 0;
   ReadAll(document);
+  CompareShortcuts(document);
   // The same readers from the root, whatever the document's element names:
   // the texts of every element go through the text rules as well.
   for (pugi::xml_node node : document.Select("soap:Body/InvokeServiceResponse")) {

@@ -446,6 +446,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "<Via><Lon>139.3</Lon><Lat>35.3</Lat></Via><Lon>139.4</Lon>"
                 "<Lat>35.4</Lat>",
                 "139.3", "35.3"},
+        // A Lon inside the Lat comes before the Lon that follows the Lat.
+        PntCase{"LonInsideTheLat",
+                "<Lat>35.8<Lon>139.8</Lon></Lat><Lon>139.9</Lon>", "139.8", "35.8139.8"},
+        PntCase{"LatInsideTheLon",
+                "<Lon>139.8<Lat>35.8</Lat></Lon><Lat>35.9</Lat>", "139.835.8", "35.8"},
         PntCase{"OtherNamespace",
                 "<Lon xmlns=\"urn:other\">139.5</Lon><Lat xmlns=\"urn:other\">35.5</Lat>",
                 "139.5", "35.5"},

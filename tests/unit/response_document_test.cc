@@ -16,11 +16,14 @@ namespace {
 
 using kolvarin::xml::Child;
 using kolvarin::xml::Descendant;
+using kolvarin::xml::ElementInt;
+using kolvarin::xml::FirstDescendant;
 using kolvarin::xml::kElementTextMax;
 using kolvarin::xml::ParseFlag;
 using kolvarin::xml::ParseInt;
 using kolvarin::xml::ParseInt16;
 using kolvarin::xml::ResponseDocument;
+using kolvarin::xml::StoreElementText;
 using kolvarin::xml::StoreResultText;
 using kolvarin::xml::Text;
 using kolvarin_test::Escaped;
@@ -182,6 +185,34 @@ TEST(ResponseDocumentChild, MatchesLikeAPathStep) {
   EXPECT_TRUE(Descendant(root, "B/C/D/E").empty());
 }
 
+// The first matching element at any depth, in document order.
+TEST(ResponseDocumentFirstDescendant, FindsTheFirstInDocumentOrder) {
+  struct {
+    const char* xml;
+    const char* name;
+    const char* id;  // "" for none
+  } cases[] = {
+      {"<r><Lon id=\"a\"/><Lon id=\"b\"/></r>", "Lon", "a"},
+      {"<r><x><Lon id=\"deep\"/></x><Lon id=\"direct\"/></r>", "Lon", "deep"},
+      {"<r><Lat><Lon id=\"inner\"/></Lat><Lon id=\"outer\"/></r>", "Lon", "inner"},
+      {"<r xmlns:g=\"urn:g\"><g:Lon id=\"g\"/></r>", "Lon", "g"},
+      {"<r><Lon id=\"a\"/></r>", "x:Lon", ""},
+      {"<r><x/><y>text</y></r>", "Lon", ""},
+      {"<r/>", "Lon", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    ResponseDocument doc;
+    ASSERT_TRUE(doc.Load(c.xml));
+    EXPECT_EQ(Ids({FirstDescendant(doc.root(), c.name)}), *c.id ? c.id : "-");
+    EXPECT_EQ(FirstDescendant(doc.root(), c.name).empty(), *c.id == '\0');
+  }
+  // The root itself is not among its descendants.
+  ResponseDocument doc;
+  ASSERT_TRUE(doc.Load("<Lon id=\"root\"><Lat/></Lon>"));
+  EXPECT_TRUE(FirstDescendant(doc.root(), "Lon").empty());
+}
+
 // ---------------------------------------------------------------------------
 // Text.
 
@@ -299,6 +330,50 @@ TEST(StoreResultTextArray, UsesTheArrayWidth) {
   std::memset(field, 0x7F, sizeof field);
   StoreResultText(field, "abcdefghij");
   EXPECT_STREQ(field, "abcdef");
+}
+
+// StoreElementText and ElementInt are shortcuts of StoreResultText of the
+// element's Text and ParseInt of it: they must agree on every kind of
+// element.
+TEST(ResponseDocumentShortcuts, AgreeWithThePlainRules) {
+  const std::string kanji = u8"漢";
+  const std::vector<std::string> elements = {
+      "<m>139.5</m>",
+      "<m/>",
+      "<m>" + std::string(40, 'a') + "</m>",
+      "<m>" + std::string(300, '1') + "</m>",
+      "<m>" + std::string(29, 'a') + kanji + "</m>",
+      "<m>" + std::string(30, 'a') + kanji + "</m>",
+      "<m>" + Repeat(kanji, 16) + "</m>",
+      "<m>a<b>1</b>2</m>",
+      "<m><b>12</b></m>",
+      "<m> -7x</m>",
+      "<m>+42</m>",
+      "<m>99999999999</m>",
+      "<m>caf\xE9</m>",
+      u8"<m>a\U0001F600</m>",
+      "<m><![CDATA[12]]></m>",
+      "<m>12<!--c-->3</m>",
+      "<m>&lt;5&amp;</m>",
+      "<m>\t8\n</m>",
+  };
+  for (const std::string& xml : elements) {
+    SCOPED_TRACE(Escaped(xml));
+    ResponseDocument doc;
+    ASSERT_TRUE(doc.Load(xml));
+    std::string text = Text(doc.root());
+    for (std::size_t width : {3, 32, 128, 260}) {
+      SCOPED_TRACE(width);
+      std::vector<char> fast(width + 8, '\x7F');
+      std::vector<char> plain(width + 8, '\x7F');
+      StoreElementText(fast.data(), width, doc.root());
+      StoreResultText(plain.data(), width, text);
+      EXPECT_EQ(Escaped(fast.data()), Escaped(plain.data()));
+      EXPECT_EQ(std::string(fast.data() + width, 8), std::string(8, '\x7F'));
+    }
+    EXPECT_EQ(ElementInt(doc.root()), ParseInt(text));
+  }
+  EXPECT_EQ(ElementInt(pugi::xml_node()), 0);
 }
 
 // ---------------------------------------------------------------------------
