@@ -45,7 +45,7 @@ void SetLastError(const ErrorText& error) {
   SetLastError(error.code, LocalText(error.message_utf8));
 }
 
-void SetLastErrorFormatted(const ErrorText& error, ...) {
+void SetLastErrorFormatted(ErrorText error, ...) {
   const char* format = LocalText(error.message_utf8);
   va_list args;
   va_start(args, error);

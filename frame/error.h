@@ -23,7 +23,7 @@ void SetLastError(const ErrorText& error);
 void SetLastError(int code, const char* message_cp932);
 // Formats the message from a UTF-8 printf format whose arguments are code
 // page 932 texts or numbers.
-void SetLastErrorFormatted(const ErrorText& error, ...);
+void SetLastErrorFormatted(ErrorText error, ...);
 
 int LastErrorCode();
 // The stored message: at most 511 bytes and a terminator, in a 512-byte
