@@ -3,16 +3,11 @@
 #include "platform/codepage.h"
 #include "platform/http.h"
 #include "platform/proxy_config.h"
+#include "transport/proxy_choice.h"
 #include "xml/request_text.h"
 
 namespace kolvarin::transport {
 namespace {
-
-constexpr int kUseProxy = 1;
-constexpr int kChosenProxy = 2;
-constexpr int kInternetSettings = 4;
-constexpr int kDiscovery = 8;
-constexpr int kScript = 16;
 
 bool Contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
@@ -77,50 +72,6 @@ int StatusCode(int stage, int setting) {
   }
 }
 
-// The proxy a request goes through, by mode.  Returns 0, or the code of a
-// proxy that could not be set; *stage records which sources were used.
-int ChooseProxy(const ConnectionOptions& options, const platform::UrlParts& url,
-                bool tls, std::string* proxy, int* stage) {
-  *stage = 0;
-  proxy->clear();
-  int setting = options.setting;
-  if (!(setting & kUseProxy)) return 0;
-  bool https = url.scheme == "https" || tls;
-  if (!(setting & kChosenProxy)) {
-    // The machine's default configuration; reading it is part of opening the
-    // session, except for port 443.
-    platform::ProxyConfig config;
-    if (!platform::ReadDefaultProxy(https, &config)) {
-      return url.port != 443 ? kSoapDefaultProxyFailed : 0;
-    }
-    if (!platform::Bypasses(config.bypass, url.host)) *proxy = config.server;
-    return 0;
-  }
-  if (setting & kInternetSettings) {
-    // The user's settings: their named proxy and bypass list.
-    platform::InternetSettings ie = platform::ReadInternetSettings(https);
-    *stage = 4 + 32;
-    if (!ie.proxy_server.empty() && !platform::Bypasses(ie.proxy_bypass, url.host)) {
-      *proxy = ie.proxy_server;
-    }
-    return 0;
-  }
-  if (setting & kDiscovery) {
-    // No discovery answer: the request goes out directly.
-    *stage = 8;
-    return 0;
-  }
-  if (setting & kScript) {
-    *stage = 16;
-    return kSoapScriptFailed;
-  }
-  *stage = 32;
-  std::string server = Utf8(options.server);
-  if (server.empty()) return kSoapNamedProxyFailed;
-  *proxy = server + ":" + std::to_string(options.port);
-  return 0;
-}
-
 }  // namespace
 
 ConnectionOptions PrepareConnectionOptions(const SessionState& state) {
@@ -157,10 +108,10 @@ int SoapCall(const ConnectionOptions& options, const SoapRequest& request,
   http.url = url;
   http.tls = url.scheme == "https" || url.port == 443;
 
-  int stage = 0;
-  if (int failed = ChooseProxy(options, url, http.tls, &http.proxy, &stage)) {
-    return failed;
-  }
+  ProxyChoice choice = ChooseProxy(options, url_text, url, http.tls);
+  if (choice.failure != 0) return choice.failure;
+  http.proxy = std::move(choice.proxy);
+  int stage = choice.stage;
   bool credentials = (options.setting & kUseProxy) &&
                      (!options.user_name.empty() || !options.password.empty());
   if (credentials && !http.proxy.empty()) {

@@ -102,7 +102,8 @@ Reply SoapReply(const std::string& inner, int status) {
   return reply;
 }
 
-SoapServer::SoapServer(const std::string& cert_file, const std::string& key_file) {
+SoapServer::SoapServer(const std::string& cert_file, const std::string& key_file,
+                       int port) {
   // A client that hangs up early must not end the test process.
   signal(SIGPIPE, SIG_IGN);
   if (!cert_file.empty()) {
@@ -120,7 +121,7 @@ SoapServer::SoapServer(const std::string& cert_file, const std::string& key_file
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(static_cast<uint16_t>(port));
   if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listen_fd_, 16) != 0) {
     throw std::runtime_error("cannot listen on loopback");

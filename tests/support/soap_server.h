@@ -34,10 +34,10 @@ Reply SoapReply(const std::string& inner, int status = 200);
 
 class SoapServer {
  public:
-  // Listens on 127.0.0.1 at a free port.  cert_file/key_file: PEM files for
-  // TLS; empty for plain HTTP.
+  // Listens on 127.0.0.1 at `port`, or at a free port when it is 0.
+  // cert_file/key_file: PEM files for TLS; empty for plain HTTP.
   explicit SoapServer(const std::string& cert_file = "",
-                      const std::string& key_file = "");
+                      const std::string& key_file = "", int port = 0);
   ~SoapServer();
   SoapServer(const SoapServer&) = delete;
   SoapServer& operator=(const SoapServer&) = delete;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/session.h"
+#include "support/exchange_fixture.h"
 #include "support/soap_server.h"
 #include "support/test_support.h"
 #include "support/tinyproxy.h"
@@ -24,7 +25,15 @@ using kolvarin::transport::ConnectionOptions;
 using kolvarin::transport::PrepareConnectionOptions;
 using kolvarin::transport::SoapCall;
 using kolvarin::transport::SoapRequest;
+using kolvarin_test::Call;
+using kolvarin_test::CameThroughProxy;
+using kolvarin_test::kShortTimeoutMs;
+using kolvarin_test::Lower;
 using kolvarin_test::MakeTestCertificates;
+using kolvarin_test::NamedProxy;
+using kolvarin_test::Options;
+using kolvarin_test::Outcome;
+using kolvarin_test::ProxyLogged;
 using kolvarin_test::Reply;
 using kolvarin_test::ScopedEnv;
 using kolvarin_test::SoapReply;
@@ -34,55 +43,9 @@ using kolvarin_test::TestCertificates;
 using kolvarin_test::Tinyproxy;
 using kolvarin_test::UnusedLoopbackPort;
 using kolvarin_test::WriteFile;
-
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
-                                           "HTTPS_PROXY", "no_proxy", "NO_PROXY",
-                                           "all_proxy", "ALL_PROXY"};
-constexpr const char kSettingsDir[] = "Halvorn Systems,Inc.";
-constexpr int kShortTimeoutMs = 5000;
+using kolvarin_test::WriteSettings;
 
 const std::string kOkBody = SoapReply("<CalcRouteResponse/>").body;
-
-// What one SoapCall left behind.
-struct Outcome {
-  int result = 0;
-  int status = -1;
-  std::string response = "untouched";
-};
-
-ConnectionOptions Options(int setting = 0) {
-  ConnectionOptions options;
-  options.setting = setting;
-  options.connect_timeout = kShortTimeoutMs;
-  options.send_timeout = kShortTimeoutMs;
-  options.receive_timeout = kShortTimeoutMs;
-  return options;
-}
-
-// Named proxy mode (setting 3) through server:port.
-ConnectionOptions NamedProxy(const std::u16string& server, int port) {
-  ConnectionOptions options = Options(3);
-  options.server = server;
-  options.port = port;
-  return options;
-}
-
-Outcome Call(const ConnectionOptions& options, const std::string& url,
-             std::string_view operation = "CalcRoute", std::string_view body = "<B/>",
-             std::string_view command = "") {
-  SoapRequest request;
-  request.url = url.c_str();
-  request.user_id = "u";
-  request.uuid = "i";
-  request.host = "h";
-  request.port = 80;
-  request.operation = operation;
-  request.body = body;
-  request.command = command;
-  Outcome outcome;
-  outcome.result = SoapCall(options, request, &outcome.response, &outcome.status);
-  return outcome;
-}
 
 std::vector<std::string> Lines(const std::string& head) {
   std::vector<std::string> lines;
@@ -94,11 +57,6 @@ std::vector<std::string> Lines(const std::string& head) {
     start = end + 2;
   }
   return lines;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool HasHeader(const std::string& head, const std::string& name) {
@@ -138,35 +96,7 @@ std::string CalcRouteEnvelope(const std::string& wsurl) {
          "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
-// A clean environment for each test: no proxy variables, no CA settings,
-// system and user settings directories of the test's own (empty until a test
-// writes a settings file there).
-class SoapCallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : kProxyVariables) Set(name, nullptr);
-    Set("SSL_CERT_FILE", nullptr);
-    Set("SSL_CERT_DIR", nullptr);
-    Set("XDG_CONFIG_DIRS", system_dir_.path().c_str());
-    Set("XDG_CONFIG_HOME", user_dir_.path().c_str());
-  }
-
-  void Set(const char* name, const char* value) {
-    env_.push_back(std::make_unique<ScopedEnv>(name, value));
-  }
-  void Set(const char* name, const std::string& value) { Set(name, value.c_str()); }
-
-  static void WriteSettings(const TempDir& dir, const std::string& text) {
-    std::filesystem::create_directories(dir.path() / kSettingsDir);
-    WriteFile((dir.path() / kSettingsDir / "Kolvarin.conf").string(), text);
-  }
-  void WriteSystemSettings(const std::string& text) { WriteSettings(system_dir_, text); }
-  void WriteUserSettings(const std::string& text) { WriteSettings(user_dir_, text); }
-
-  TempDir system_dir_;
-  TempDir user_dir_;
-  std::vector<std::unique_ptr<ScopedEnv>> env_;  // restored before the dirs go
-};
+using SoapCallTest = kolvarin_test::ExchangeTest;
 
 // ---------------------------------------------------------------------------
 // What goes out, over plain HTTP.
@@ -608,17 +538,6 @@ class SoapCallProxyTest : public SoapCallTest {
     if (kolvarin_test::TinyproxyProgram().empty()) {
       GTEST_SKIP() << "tinyproxy is not installed (Debian package tinyproxy)";
     }
-  }
-
-  // True when the request at the server came through tinyproxy.
-  static bool CameThroughProxy(const std::string& head) {
-    std::string lower = Lower(head);
-    return lower.find("\r\nvia: ") != std::string::npos &&
-           lower.find("tinyproxy") != std::string::npos;
-  }
-  // True when the proxy's log shows the request for url.
-  static bool ProxyLogged(const Tinyproxy& proxy, const std::string& url) {
-    return proxy.Log().find("POST " + url) != std::string::npos;
   }
 };
 

@@ -1,0 +1,39 @@
+// Which proxy one request goes through, by the proxy mode of its options.
+#ifndef KOLVARIN_TRANSPORT_PROXY_CHOICE_H_
+#define KOLVARIN_TRANSPORT_PROXY_CHOICE_H_
+
+#include <string>
+
+#include "platform/http.h"
+#include "transport/soap_call.h"
+
+namespace kolvarin::transport {
+
+// Bits of the proxy setting.
+inline constexpr int kUseProxy = 1;
+inline constexpr int kChosenProxy = 2;
+inline constexpr int kInternetSettings = 4;
+inline constexpr int kDiscovery = 8;
+inline constexpr int kScript = 16;
+
+// Bits of the stage value: the proxy sources a request used.
+inline constexpr int kStageInternetSettings = 4;
+inline constexpr int kStageDiscovery = 8;
+inline constexpr int kStageScript = 16;
+inline constexpr int kStageNamed = 32;
+
+struct ProxyChoice {
+  int failure = 0;    // 0, or 5100 to 5103: the proxy could not be set
+  int stage = 0;      // the sources used
+  std::string proxy;  // "host:port"; empty: direct
+};
+
+// Decides the proxy of a request to url (its text and its parts), sent with
+// TLS or not.  Reads the settings files, discovers and runs configuration
+// scripts as the mode asks.
+ProxyChoice ChooseProxy(const ConnectionOptions& options, const std::string& url_text,
+                        const platform::UrlParts& url, bool tls);
+
+}  // namespace kolvarin::transport
+
+#endif  // KOLVARIN_TRANSPORT_PROXY_CHOICE_H_
