@@ -1,0 +1,327 @@
+// The proxy modes that find their proxy themselves: configuration scripts,
+// discovery and the user's Internet settings, through real tinyproxy
+// instances, with the scripts served by a loopback server of the test.
+// Discovery by DNS is off here (see exchange_fixture.h); it is tested in a
+// private network in dns_discovery_test.cc.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/exchange_fixture.h"
+#include "support/soap_server.h"
+#include "support/test_support.h"
+#include "support/tinyproxy.h"
+#include "transport/soap_call.h"
+
+namespace {
+
+using kolvarin::transport::ConnectionOptions;
+using kolvarin_test::Call;
+using kolvarin_test::CameThroughProxy;
+using kolvarin_test::Options;
+using kolvarin_test::Outcome;
+using kolvarin_test::ProxyLogged;
+using kolvarin_test::Reply;
+using kolvarin_test::SoapReply;
+using kolvarin_test::SoapServer;
+using kolvarin_test::Tinyproxy;
+
+constexpr int kScriptMode = 1 | 2 | 16;
+constexpr int kDiscoveryMode = 1 | 2 | 8;
+constexpr int kInternetSettingsMode = 1 | 2 | 4;
+
+std::string ScriptAnswering(const std::string& answer) {
+  return "function FindProxyForURL(url, host) { return '" + answer + "'; }";
+}
+const std::string kThrowingScript = "function FindProxyForURL(url, host) { throw 'no'; }";
+
+Reply ScriptReply(const std::string& script) {
+  Reply reply;
+  reply.body = script;
+  reply.content_type = "application/x-ns-proxy-autoconfig";
+  return reply;
+}
+
+Reply Fault() {
+  Reply fault;
+  fault.status = 500;
+  fault.body = "fault";
+  return fault;
+}
+
+// The test's servers: the service, the scripts and a proxy.
+class ProxyModesTest : public kolvarin_test::ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    if (kolvarin_test::TinyproxyProgram().empty()) {
+      GTEST_SKIP() << "tinyproxy is not installed (Debian package tinyproxy)";
+    }
+    proxy_ = std::make_unique<Tinyproxy>();
+    ASSERT_TRUE(proxy_->ok()) << "tinyproxy did not start: " << proxy_->error();
+  }
+
+  // The URL of a script, served by a server of its own for the rest of the
+  // test, however often it is fetched.
+  std::string ServeScript(const std::string& script) {
+    scripts_.push_back(std::make_unique<SoapServer>());
+    scripts_.back()->SetStandingReply(ScriptReply(script));
+    return scripts_.back()->Url("/proxy.pac");
+  }
+  std::string Via() const { return "PROXY " + proxy_->Address(); }
+
+  // One request to the service, answered with `reply`.
+  Outcome Send(const ConnectionOptions& options, Reply reply = SoapReply("<R/>")) {
+    service_.Push(reply);
+    return Call(options, service_.Url());
+  }
+  std::size_t Sent() const { return service_.RequestCount(); }
+  bool LastCameThroughProxy() const {
+    return Sent() > 0 && CameThroughProxy(service_.Head(Sent() - 1));
+  }
+
+  SoapServer service_;
+  std::vector<std::unique_ptr<SoapServer>> scripts_;
+  std::unique_ptr<Tinyproxy> proxy_;
+};
+
+ConnectionOptions ScriptOptions(const std::string& url) {
+  ConnectionOptions options = Options(kScriptMode);
+  options.auto_script_url = std::u16string(url.begin(), url.end());
+  return options;
+}
+
+// ---------------------------------------------------------------------------
+// The script mode.
+
+TEST_F(ProxyModesTest, ScriptModeGoesWhereTheScriptSays) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool through_proxy;
+  } cases[] = {
+      {"the proxy", Via() + "; DIRECT", true},
+      {"direct", "DIRECT", false},
+      {"the first usable entry", "SOCKS 127.0.0.1:1; " + Via(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome out = Send(ScriptOptions(ServeScript(ScriptAnswering(c.answer))));
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.status, 200);
+    EXPECT_EQ(out.response, SoapReply("<R/>").body);
+    EXPECT_EQ(LastCameThroughProxy(), c.through_proxy);
+  }
+  EXPECT_TRUE(ProxyLogged(*proxy_, service_.Url())) << proxy_->Log();
+}
+
+TEST_F(ProxyModesTest, TheScriptSeesTheRequestsUrlAndHost) {
+  std::string script =
+      "function FindProxyForURL(url, host) {"
+      "  if (url == '" + service_.Url() + "' && host == '127.0.0.1') return '" + Via() + "';"
+      "  return 'DIRECT'; }";
+  EXPECT_EQ(Send(ScriptOptions(ServeScript(script))).result, 1);
+  EXPECT_TRUE(LastCameThroughProxy());
+}
+
+TEST_F(ProxyModesTest, ScriptModeWithoutAnAnswerSendsNothing) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> script;  // none: the URL below is used as is
+    std::string url;
+  } cases[] = {
+      {"throws", kThrowingScript, ""},
+      {"garbage", ScriptAnswering("over there"), ""},
+      {"only SOCKS", ScriptAnswering("SOCKS 127.0.0.1:1080"), ""},
+      {"not a script", std::string("<html>login first</html>"), ""},
+      {"cannot be fetched", std::nullopt,
+       "http://127.0.0.1:" + std::to_string(kolvarin_test::UnusedLoopbackPort()) + "/p.pac"},
+      {"no URL", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string url = c.script ? ServeScript(*c.script) : c.url;
+    Outcome out = Call(ScriptOptions(url), service_.Url());
+    EXPECT_EQ(out.result, 5102);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.response, "untouched");
+  }
+  EXPECT_EQ(Sent(), 0u);
+}
+
+TEST_F(ProxyModesTest, ALoopingScriptFailsTheModeInBoundedTime) {
+  auto start = std::chrono::steady_clock::now();
+  Outcome out = Call(ScriptOptions(ServeScript("function FindProxyForURL(u, h) { for (;;) {} }")),
+                     service_.Url());
+  EXPECT_EQ(out.result, 5102);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(Sent(), 0u);
+}
+
+TEST_F(ProxyModesTest, ScriptModeAnswerOtherThan200) {
+  Outcome out = Send(ScriptOptions(ServeScript(ScriptAnswering(Via()))), Fault());
+  EXPECT_EQ(out.result, 5210);
+  EXPECT_EQ(out.status, 500);
+  EXPECT_TRUE(LastCameThroughProxy());
+  out = Send(ScriptOptions(ServeScript(ScriptAnswering("DIRECT"))), Fault());
+  EXPECT_EQ(out.result, 5210);
+  EXPECT_FALSE(LastCameThroughProxy());
+}
+
+// ---------------------------------------------------------------------------
+// Credentials go to the proxy a script or the settings chose.
+
+TEST_F(ProxyModesTest, CredentialsForTheChosenProxy) {
+  Tinyproxy guarded(Tinyproxy::Options{"user", "pass"});
+  ASSERT_TRUE(guarded.ok()) << guarded.error();
+  std::string via = "PROXY " + guarded.Address();
+  struct Case {
+    const char* name;
+    int setting;
+    std::string system_settings;
+    std::string user_settings;
+    int refused;  // the code when the proxy refuses the credentials
+  } cases[] = {
+      {"script", kScriptMode, kolvarin_test::kNoDnsDiscovery, "", 5210},
+      {"discovery", kDiscoveryMode, "[Discovery]\nDnsDomain=\nWpadURL=@\n", "", 5209},
+      {"settings' script", kInternetSettingsMode, kolvarin_test::kNoDnsDiscovery,
+       "[InternetSettings]\nAutoConfigURL=@\n", 5203},
+      {"settings' proxy", kInternetSettingsMode, kolvarin_test::kNoDnsDiscovery,
+       "[InternetSettings]\nProxyServer=" + guarded.Address() + "\n", 5204},
+  };
+  auto fill = [](std::string text, const std::string& url) {
+    std::size_t at = text.find('@');
+    if (at != std::string::npos) text.replace(at, 1, url);
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool right : {true, false}) {
+      std::string url = ServeScript(ScriptAnswering(via));
+      WriteSystemSettings(fill(c.system_settings, url));
+      WriteUserSettings(fill(c.user_settings, url));
+      ConnectionOptions options = ScriptOptions(url);
+      options.setting = c.setting;
+      options.user_name = u"user";
+      options.password = right ? u"pass" : u"wrong";
+      std::size_t before = Sent();
+      Outcome out = Send(options);
+      if (right) {
+        EXPECT_EQ(out.result, 1);
+        ASSERT_EQ(Sent(), before + 1);
+        EXPECT_TRUE(LastCameThroughProxy());
+      } else {
+        EXPECT_EQ(out.result, c.refused);
+        EXPECT_EQ(out.status, 401);
+        EXPECT_EQ(Sent(), before);  // its reply waits for the next request
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The discovery mode, with the URL the network announces.
+
+TEST_F(ProxyModesTest, DiscoveryModeUsesTheAnnouncedScript) {
+  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" +
+                      ServeScript(ScriptAnswering(Via())) + "\n");
+  Outcome out = Send(Options(kDiscoveryMode));
+  EXPECT_EQ(out.result, 1);
+  EXPECT_TRUE(LastCameThroughProxy());
+
+  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" +
+                      ServeScript(ScriptAnswering("DIRECT")) + "\n");
+  out = Send(Options(kDiscoveryMode), Fault());
+  EXPECT_EQ(out.result, 5209);
+  EXPECT_EQ(out.status, 500);
+  EXPECT_FALSE(LastCameThroughProxy());
+}
+
+TEST_F(ProxyModesTest, DiscoveryModeWithAFailingScriptSendsNothing) {
+  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" + ServeScript(kThrowingScript) +
+                      "\n");
+  Outcome out = Call(Options(kDiscoveryMode), service_.Url());
+  EXPECT_EQ(out.result, 5101);
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(Sent(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The user's Internet settings: each source in turn, and the stage its
+// answer code names.
+
+TEST_F(ProxyModesTest, InternetSettingsStagesAndTheirCodes) {
+  enum Script { kNone, kGood, kBad };
+  struct Case {
+    const char* name;
+    bool auto_detect;
+    Script announced;      // the discovered script
+    Script config_url;     // the settings' AutoConfigURL
+    bool proxy_server;     // the settings' ProxyServer names the proxy
+    bool default_proxy;    // the machine's default configuration names it
+    int code;              // for an answer of 500
+    bool through_proxy;
+  } cases[] = {
+      {"detected script", true, kGood, kNone, false, false, 5202, true},
+      {"detected script before the others", true, kGood, kBad, true, false, 5202, true},
+      {"nothing detected: the default configuration", true, kNone, kGood, false, true, 5202,
+       true},
+      {"nothing detected, no default proxy", true, kNone, kNone, true, false, 5202, false},
+      {"configuration script", false, kNone, kGood, false, false, 5203, true},
+      {"configuration script before the proxy server", false, kNone, kGood, true, false, 5203,
+       true},
+      {"detected script fails, configuration script", true, kBad, kGood, false, false, 5205,
+       true},
+      {"proxy server", false, kNone, kNone, true, false, 5204, true},
+      {"nothing set", false, kNone, kNone, false, true, 5204, false},
+      {"detected script fails, proxy server", true, kBad, kNone, true, false, 5206, true},
+      {"configuration script fails, proxy server", false, kNone, kBad, true, false, 5207, true},
+      {"both scripts fail, proxy server", true, kBad, kBad, true, false, 5208, true},
+      {"both scripts fail, no proxy server", true, kBad, kBad, false, false, 5208, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The detected script leads to the proxy; the configuration script, when
+    // it is the one that decides, too.
+    auto script = [&](Script kind) {
+      return kind == kGood ? ServeScript(ScriptAnswering(Via()))
+                           : ServeScript(kThrowingScript);
+    };
+    std::string system = "[Discovery]\nDnsDomain=\n";
+    if (c.announced != kNone) system += "WpadURL=" + script(c.announced) + "\n";
+    if (c.default_proxy) system += "[DefaultProxy]\nProxyServer=" + proxy_->Address() + "\n";
+    std::string user = "[InternetSettings]\n";
+    if (c.auto_detect) user += "AutoDetect=true\n";
+    if (c.config_url != kNone) user += "AutoConfigURL=" + script(c.config_url) + "\n";
+    if (c.proxy_server) user += "ProxyServer=" + proxy_->Address() + "\n";
+    WriteSystemSettings(system);
+    WriteUserSettings(user);
+
+    std::size_t before = Sent();
+    Outcome out = Send(Options(kInternetSettingsMode), Fault());
+    EXPECT_EQ(out.result, c.code);
+    EXPECT_EQ(out.status, 500);
+    ASSERT_EQ(Sent(), before + 1);
+    EXPECT_EQ(LastCameThroughProxy(), c.through_proxy);
+  }
+}
+
+// The named proxy of the settings keeps its bypass list; a script's answer
+// is taken as it is.
+TEST_F(ProxyModesTest, BypassListIsForTheNamedProxyOnly) {
+  WriteUserSettings("[InternetSettings]\nProxyServer=" + proxy_->Address() +
+                    "\nProxyBypass=<local>;127.0.0.*\n");
+  EXPECT_EQ(Send(Options(kInternetSettingsMode)).result, 1);
+  EXPECT_FALSE(LastCameThroughProxy());
+
+  WriteUserSettings("[InternetSettings]\nAutoConfigURL=" + ServeScript(ScriptAnswering(Via())) +
+                    "\nProxyBypass=<local>;127.0.0.*\n");
+  EXPECT_EQ(Send(Options(kInternetSettingsMode)).result, 1);
+  EXPECT_TRUE(LastCameThroughProxy());
+}
+
+}  // namespace
