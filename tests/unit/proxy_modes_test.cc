@@ -251,42 +251,51 @@ TEST_F(ProxyModesTest, DiscoveryModeWithAFailingScriptSendsNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// The user's Internet settings: each source in turn, and the stage its
-// answer code names.
+// Every mode, and in the user's Internet settings each source in turn: the
+// stage a request leaves names the code of an answer other than 200.
 
-TEST_F(ProxyModesTest, InternetSettingsStagesAndTheirCodes) {
+TEST_F(ProxyModesTest, EveryStageAndItsStatusCode) {
   enum Script { kNone, kGood, kBad };
+  constexpr int kIe = kInternetSettingsMode;
   struct Case {
     const char* name;
-    bool auto_detect;
+    int setting;
+    bool auto_detect;      // the settings' AutoDetect
     Script announced;      // the discovered script
-    Script config_url;     // the settings' AutoConfigURL
-    bool proxy_server;     // the settings' ProxyServer names the proxy
-    bool default_proxy;    // the machine's default configuration names it
+    Script config_url;     // the settings' AutoConfigURL, or the script mode's URL
+    bool proxy_server;     // the settings' ProxyServer, or the named proxy
+    bool default_proxy;    // the machine's default configuration names the proxy
     int code;              // for an answer of 500
     bool through_proxy;
   } cases[] = {
-      {"detected script", true, kGood, kNone, false, false, 5202, true},
-      {"detected script before the others", true, kGood, kBad, true, false, 5202, true},
-      {"nothing detected: the default configuration", true, kNone, kGood, false, true, 5202,
+      {"direct", 0, false, kNone, kNone, true, true, 5200, false},
+      {"default configuration", 1, false, kNone, kNone, false, true, 5212, true},
+      {"discovery", kDiscoveryMode, false, kGood, kNone, false, false, 5209, true},
+      {"discovery, nothing announced", kDiscoveryMode, false, kNone, kNone, true, true, 5209,
+       false},
+      {"script", kScriptMode, false, kNone, kGood, false, false, 5210, true},
+      {"named proxy", 3, false, kNone, kNone, true, false, 5211, true},
+      {"detected script", kIe, true, kGood, kNone, false, false, 5202, true},
+      {"detected script before the others", kIe, true, kGood, kBad, true, false, 5202, true},
+      {"nothing detected: the default configuration", kIe, true, kNone, kGood, false, true,
+       5202, true},
+      {"nothing detected, no default proxy", kIe, true, kNone, kNone, true, false, 5202, false},
+      {"configuration script", kIe, false, kNone, kGood, false, false, 5203, true},
+      {"configuration script before the proxy server", kIe, false, kNone, kGood, true, false,
+       5203, true},
+      {"detected script fails, configuration script", kIe, true, kBad, kGood, false, false,
+       5205, true},
+      {"proxy server", kIe, false, kNone, kNone, true, false, 5204, true},
+      {"nothing set", kIe, false, kNone, kNone, false, true, 5204, false},
+      {"detected script fails, proxy server", kIe, true, kBad, kNone, true, false, 5206, true},
+      {"configuration script fails, proxy server", kIe, false, kNone, kBad, true, false, 5207,
        true},
-      {"nothing detected, no default proxy", true, kNone, kNone, true, false, 5202, false},
-      {"configuration script", false, kNone, kGood, false, false, 5203, true},
-      {"configuration script before the proxy server", false, kNone, kGood, true, false, 5203,
-       true},
-      {"detected script fails, configuration script", true, kBad, kGood, false, false, 5205,
-       true},
-      {"proxy server", false, kNone, kNone, true, false, 5204, true},
-      {"nothing set", false, kNone, kNone, false, true, 5204, false},
-      {"detected script fails, proxy server", true, kBad, kNone, true, false, 5206, true},
-      {"configuration script fails, proxy server", false, kNone, kBad, true, false, 5207, true},
-      {"both scripts fail, proxy server", true, kBad, kBad, true, false, 5208, true},
-      {"both scripts fail, no proxy server", true, kBad, kBad, false, false, 5208, false},
+      {"both scripts fail, proxy server", kIe, true, kBad, kBad, true, false, 5208, true},
+      {"both scripts fail, no proxy server", kIe, true, kBad, kBad, false, false, 5208, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The detected script leads to the proxy; the configuration script, when
-    // it is the one that decides, too.
+    // A good script leads to the proxy, a bad one throws.
     auto script = [&](Script kind) {
       return kind == kGood ? ServeScript(ScriptAnswering(Via()))
                            : ServeScript(kThrowingScript);
@@ -294,15 +303,22 @@ TEST_F(ProxyModesTest, InternetSettingsStagesAndTheirCodes) {
     std::string system = "[Discovery]\nDnsDomain=\n";
     if (c.announced != kNone) system += "WpadURL=" + script(c.announced) + "\n";
     if (c.default_proxy) system += "[DefaultProxy]\nProxyServer=" + proxy_->Address() + "\n";
+    std::string config_url = c.config_url != kNone ? script(c.config_url) : "";
     std::string user = "[InternetSettings]\n";
     if (c.auto_detect) user += "AutoDetect=true\n";
-    if (c.config_url != kNone) user += "AutoConfigURL=" + script(c.config_url) + "\n";
+    if (!config_url.empty()) user += "AutoConfigURL=" + config_url + "\n";
     if (c.proxy_server) user += "ProxyServer=" + proxy_->Address() + "\n";
     WriteSystemSettings(system);
     WriteUserSettings(user);
+    ConnectionOptions options = ScriptOptions(config_url);
+    options.setting = c.setting;
+    if (c.proxy_server) {
+      options.server = u"127.0.0.1";
+      options.port = proxy_->port();
+    }
 
     std::size_t before = Sent();
-    Outcome out = Send(Options(kInternetSettingsMode), Fault());
+    Outcome out = Send(options, Fault());
     EXPECT_EQ(out.result, c.code);
     EXPECT_EQ(out.status, 500);
     ASSERT_EQ(Sent(), before + 1);
