@@ -27,11 +27,8 @@ const char kAnswer[] =
     "<InvokeServiceResult>true</InvokeServiceResult><DistCalc>"
     "<ResultMessage>fine</ResultMessage></DistCalc></InvokeServiceResponse>";
 
-Reply ScriptReply(const std::string& body) {
-  Reply reply;
-  reply.body = "function FindProxyForURL(url, host) { " + body + " }";
-  reply.content_type = "application/x-ns-proxy-autoconfig";
-  return reply;
+Reply ScriptDoing(const std::string& body) {
+  return kolvarin_test::ScriptReply("function FindProxyForURL(url, host) { " + body + " }");
 }
 
 class ScriptThroughTheExports : public ::testing::Test {
@@ -60,7 +57,7 @@ TEST_F(ScriptThroughTheExports, TheScriptsProxyCarriesTheOperation) {
   }
   Tinyproxy proxy;
   ASSERT_TRUE(proxy.ok()) << proxy.error();
-  scripts_.Push(ScriptReply("return 'PROXY " + proxy.Address() + "';"));
+  scripts_.Push(ScriptDoing("return 'PROXY " + proxy.Address() + "';"));
   UseScript(scripts_.Url("/proxy.pac"));
   service_.Push(SoapReply(kAnswer));
   char message[256] = {};
@@ -71,7 +68,7 @@ TEST_F(ScriptThroughTheExports, TheScriptsProxyCarriesTheOperation) {
 }
 
 TEST_F(ScriptThroughTheExports, AScriptWithoutAnAnswerIsReported) {
-  scripts_.Push(ScriptReply("throw 'no proxy today';"));
+  scripts_.Push(ScriptDoing("throw 'no proxy today';"));
   UseScript(scripts_.Url("/proxy.pac"));
   EXPECT_EQ(NVX_RVWS_GetUsableNWInfosCount(), -1);
   EXPECT_EQ(ReadLastError(),

@@ -102,6 +102,18 @@ Reply SoapReply(const std::string& inner, int status) {
   return reply;
 }
 
+Reply ScriptReply(const std::string& script, int status) {
+  Reply reply;
+  reply.status = status;
+  reply.body = script;
+  reply.content_type = "application/x-ns-proxy-autoconfig";
+  return reply;
+}
+
+std::string ScriptAnswering(const std::string& answer) {
+  return "function FindProxyForURL(url, host) { return '" + answer + "'; }";
+}
+
 SoapServer::SoapServer(const std::string& cert_file, const std::string& key_file,
                        int port) {
   // A client that hangs up early must not end the test process.

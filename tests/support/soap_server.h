@@ -32,6 +32,12 @@ struct Reply {
 // The usual answer: a SOAP envelope whose Body holds `inner`.
 Reply SoapReply(const std::string& inner, int status = 200);
 
+// A proxy configuration script as a web server hands it out.
+Reply ScriptReply(const std::string& script, int status = 200);
+
+// A configuration script whose FindProxyForURL returns `answer`.
+std::string ScriptAnswering(const std::string& answer);
+
 class SoapServer {
  public:
   // Listens on 127.0.0.1 at `port`, or at a free port when it is 0.

@@ -31,6 +31,8 @@ using kolvarin_test::CameThroughProxy;
 using kolvarin_test::Options;
 using kolvarin_test::Outcome;
 using kolvarin_test::Reply;
+using kolvarin_test::ScriptAnswering;
+using kolvarin_test::ScriptReply;
 using kolvarin_test::SoapReply;
 using kolvarin_test::SoapServer;
 using kolvarin_test::TempDir;
@@ -107,17 +109,6 @@ TEST(DnsDiscovery, InAPrivateNetwork) {
 
 // ---------------------------------------------------------------------------
 // Inside the namespace.
-
-std::string ScriptAnswering(const std::string& answer) {
-  return "function FindProxyForURL(url, host) { return '" + answer + "'; }";
-}
-
-Reply ScriptReply(const std::string& script) {
-  Reply reply;
-  reply.body = script;
-  reply.content_type = "application/x-ns-proxy-autoconfig";
-  return reply;
-}
 
 class DnsDiscoveryInside : public kolvarin_test::ExchangeTest {
  protected:

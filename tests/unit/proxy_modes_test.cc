@@ -26,6 +26,8 @@ using kolvarin_test::Options;
 using kolvarin_test::Outcome;
 using kolvarin_test::ProxyLogged;
 using kolvarin_test::Reply;
+using kolvarin_test::ScriptAnswering;
+using kolvarin_test::ScriptReply;
 using kolvarin_test::SoapReply;
 using kolvarin_test::SoapServer;
 using kolvarin_test::Tinyproxy;
@@ -34,17 +36,7 @@ constexpr int kScriptMode = 1 | 2 | 16;
 constexpr int kDiscoveryMode = 1 | 2 | 8;
 constexpr int kInternetSettingsMode = 1 | 2 | 4;
 
-std::string ScriptAnswering(const std::string& answer) {
-  return "function FindProxyForURL(url, host) { return '" + answer + "'; }";
-}
 const std::string kThrowingScript = "function FindProxyForURL(url, host) { throw 'no'; }";
-
-Reply ScriptReply(const std::string& script) {
-  Reply reply;
-  reply.body = script;
-  reply.content_type = "application/x-ns-proxy-autoconfig";
-  return reply;
-}
 
 Reply Fault() {
   Reply fault;

@@ -25,6 +25,7 @@ using kolvarin::platform::ResolverDomain;
 using kolvarin::platform::RunProxyScript;
 using kolvarin::platform::WpadUrls;
 using kolvarin_test::Reply;
+using kolvarin_test::ScriptReply;
 using kolvarin_test::SoapServer;
 using kolvarin_test::TempDir;
 using kolvarin_test::WriteFile;
@@ -36,14 +37,6 @@ const std::optional<std::string> kNoAnswer;
 
 std::string Script(const std::string& body) {
   return "function FindProxyForURL(url, host) {\n" + body + "\n}\n";
-}
-
-Reply ScriptReply(const std::string& script, int status = 200) {
-  Reply reply;
-  reply.status = status;
-  reply.body = script;
-  reply.content_type = "application/x-ns-proxy-autoconfig";
-  return reply;
 }
 
 // ---------------------------------------------------------------------------
