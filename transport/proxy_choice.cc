@@ -82,13 +82,13 @@ ProxyChoice InternetSettingsProxy(const ScriptQuestion& question,
   return choice;
 }
 
-std::string Utf8(const std::u16string& text) {
+}  // namespace
+
+std::string OptionText(const std::u16string& text) {
   std::string out;
   platform::Utf16ToUtf8(text, &out, platform::OnInvalid::kSubstitute);
   return out;
 }
-
-}  // namespace
 
 ProxyChoice ChooseProxy(const ConnectionOptions& options, const std::string& url_text,
                         const platform::UrlParts& url, bool tls) {
@@ -121,7 +121,7 @@ ProxyChoice ChooseProxy(const ConnectionOptions& options, const std::string& url
   }
   if (setting & kScript) {
     choice.stage = kStageScript;
-    std::optional<std::string> answer = question.Ask(Utf8(options.auto_script_url));
+    std::optional<std::string> answer = question.Ask(OptionText(options.auto_script_url));
     if (answer) {
       choice.proxy = *answer;
     } else {
@@ -130,7 +130,7 @@ ProxyChoice ChooseProxy(const ConnectionOptions& options, const std::string& url
     return choice;
   }
   choice.stage = kStageNamed;
-  std::string server = Utf8(options.server);
+  std::string server = OptionText(options.server);
   if (server.empty()) {
     choice.failure = kSoapNamedProxyFailed;
   } else {

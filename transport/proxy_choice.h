@@ -28,6 +28,10 @@ struct ProxyChoice {
   std::string proxy;  // "host:port"; empty: direct
 };
 
+// The UTF-8 form of a proxy text of the options (unpaired surrogates become
+// '?').
+std::string OptionText(const std::u16string& text);
+
 // Decides the proxy of a request to url (its text and its parts), sent with
 // TLS or not.  Reads the settings files, discovers and runs configuration
 // scripts as the mode asks.

@@ -32,12 +32,6 @@ xml::Service HeaderService(std::string_view operation, std::string_view command)
   return xml::Service::kRvadmin;
 }
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  platform::Utf16ToUtf8(text, &out, platform::OnInvalid::kSubstitute);
-  return out;
-}
-
 // The code of a failed send, by proxy mode.
 int SendFailureCode(int setting, bool https) {
   if (!(setting & kUseProxy)) return 5010;
@@ -116,8 +110,8 @@ int SoapCall(const ConnectionOptions& options, const SoapRequest& request,
                      (!options.user_name.empty() || !options.password.empty());
   if (credentials && !http.proxy.empty()) {
     http.proxy_credentials = true;
-    http.proxy_user = Utf8(options.user_name);
-    http.proxy_password = Utf8(options.password);
+    http.proxy_user = OptionText(options.user_name);
+    http.proxy_password = OptionText(options.password);
   }
 
   xml::Service service = HeaderService(request.operation, request.command);
