@@ -219,24 +219,31 @@ bool ReadNWInfo(pugi::xml_node node, NWInfo* n, Children children) {
 }
 
 void ReadPnt(pugi::xml_node node, Pnt* p) {
-  // The usual point holds Lon and Lat as plain children: one pass over them.
-  pugi::xml_node lon;
-  pugi::xml_node lat;
+  // The usual point: Lon, then Lat, each holding its text alone.  (A long
+  // answer carries very many points; this asks the parser for little.)
+  pugi::xml_node lon = node.first_child();
+  pugi::xml_node lat = lon.next_sibling();
+  if (xml::NameMatches(lon.name(), "Lon") && xml::NameMatches(lat.name(), "Lat") &&
+      !lon.first_child() && !lat.first_child()) {
+    xml::StoreLeafText(p->Lon, lon.value());
+    xml::StoreLeafText(p->Lat, lat.value());
+    return;
+  }
+  // Otherwise one pass over the children, as long as none has children of
+  // its own that may hide a Lon or Lat coming first in document order.
+  lon = pugi::xml_node();
+  lat = pugi::xml_node();
   bool flat = true;
   for (pugi::xml_node child = node.first_child(); child && !(lon && lat);
        child = child.next_sibling()) {
-    pugi::xml_node inner = child.first_child();
-    if (inner && (inner.type() != pugi::node_pcdata || inner.next_sibling())) {
-      flat = false;  // something nested may come first in document order
+    if (child.first_child()) {
+      flat = false;
       break;
     }
     if (!lon && xml::NameMatches(child, "Lon")) {
       lon = child;
     } else if (!lat && xml::NameMatches(child, "Lat")) {
       lat = child;
-    } else if (inner) {
-      flat = false;
-      break;
     }
   }
   if (!flat) {

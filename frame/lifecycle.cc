@@ -7,6 +7,7 @@
 #include "platform/http.h"
 #include "platform/settings_file.h"
 #include "transport/configuration.h"
+#include "xml/parser_memory.h"
 
 namespace kolvarin {
 namespace {
@@ -16,6 +17,7 @@ namespace {
 struct Lifecycle {
   Lifecycle() {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
+    xml::InstallParserMemory();
     platform::InitializeHttp();
     transport::LoadConfiguration(platform::ModuleDirectory(), Session());
   }
@@ -25,6 +27,8 @@ struct Lifecycle {
     distance::ClearResults();
     geocode::ClearGeoItems();
     distance::ClearGeoLocs();
+    xml::ReleaseParserMemory();
+    platform::ReleaseBodyStorage();
   }
 };
 

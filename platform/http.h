@@ -6,6 +6,7 @@
 #ifndef KOLVARIN_PLATFORM_HTTP_H_
 #define KOLVARIN_PLATFORM_HTTP_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,20 @@ struct HttpResponse {
 // Posts the request and waits for the whole answer (bounded by the
 // time-outs).  TLS always verifies the server against the system's CA store,
 // or $SSL_CERT_FILE / $SSL_CERT_DIR when set.  Redirects are not followed.
+// The body is received into the kept body storage, when there is one.
 HttpResponse HttpPost(const HttpRequest& request);
+
+// Storage for answer bodies: a body whose text is no longer needed gives its
+// storage back here, and the next exchange receives into it, so that a large
+// answer does not take fresh memory on every call.  One buffer is kept, the
+// larger one offered, and none larger than kBodyStorageMax bytes.
+constexpr std::size_t kBodyStorageMax = std::size_t{64} << 20;
+void KeepBodyStorage(std::string body);
+// The capacity kept now (0: none).
+std::size_t BodyStorageKept();
+// Frees the kept storage; storage offered afterwards is not kept.  Runs at
+// unload.
+void ReleaseBodyStorage();
 
 // Runs once at load, before any exchange.
 void InitializeHttp();

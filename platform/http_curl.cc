@@ -7,11 +7,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace kolvarin::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libcurl's receive buffer, one per exchange (its default is 16 KiB).
+constexpr long kReceiveBufferSize = 256L * 1024;
 
 struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -121,7 +126,54 @@ std::string HostForUrl(const std::string& host) {
   return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
+struct BodyStorage {
+  std::mutex mutex;
+  std::string kept;
+  bool released = false;
+};
+
+BodyStorage& Storage() {
+  // Never destroyed: bodies may still be given back while the process exits.
+  static BodyStorage* storage = new BodyStorage();
+  return *storage;
+}
+
+// The kept storage, emptied, for the next body.
+std::string TakeBodyStorage() {
+  BodyStorage& storage = Storage();
+  std::string body;
+  std::lock_guard<std::mutex> lock(storage.mutex);
+  body.swap(storage.kept);
+  body.clear();
+  return body;
+}
+
 }  // namespace
+
+void KeepBodyStorage(std::string body) {
+  if (body.capacity() > kBodyStorageMax) return;
+  BodyStorage& storage = Storage();
+  std::lock_guard<std::mutex> lock(storage.mutex);
+  if (!storage.released && body.capacity() > storage.kept.capacity()) {
+    storage.kept.swap(body);
+  }
+  // The smaller of the two goes with `body`.
+}
+
+std::size_t BodyStorageKept() {
+  BodyStorage& storage = Storage();
+  std::lock_guard<std::mutex> lock(storage.mutex);
+  std::size_t capacity = storage.kept.capacity();
+  return capacity > std::string().capacity() ? capacity : 0;
+}
+
+void ReleaseBodyStorage() {
+  BodyStorage& storage = Storage();
+  std::string freed;
+  std::lock_guard<std::mutex> lock(storage.mutex);
+  storage.released = true;
+  freed.swap(storage.kept);
+}
 
 void InitializeHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
@@ -163,6 +215,7 @@ bool SplitUrl(std::string_view url, UrlParts* parts) {
 
 HttpResponse HttpPost(const HttpRequest& request) {
   HttpResponse response;
+  response.body = TakeBodyStorage();
   CurlPtr<CURL> curl(curl_easy_init());
   if (!curl) {
     response.error = kHttpConnectionAborted;
@@ -217,6 +270,8 @@ HttpResponse HttpPost(const HttpRequest& request) {
   progress.request = &request;
   progress.body = &response.body;
   progress.last_activity = Clock::now();
+  // Large answers come in fewer, larger pieces.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &progress);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);

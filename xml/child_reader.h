@@ -18,29 +18,34 @@ enum class Children { kRequired, kOptional };
 class ChildReader {
  public:
   explicit ChildReader(pugi::xml_node node, Children children = Children::kRequired)
-      : node_(node), children_(children) {}
+      : node_(node), next_(node.first_child()), children_(children) {}
 
   // A text field of width W keeps at most W-2 bytes.
   template <std::size_t W>
   ChildReader& Text(const char* name, char (&field)[W]) {
-    if (pugi::xml_node child = Find(name)) StoreElementText(field, child);
+    pugi::xml_node child;
+    if (Find(name, &child)) StoreElementText(field, child);
     return *this;
   }
   ChildReader& Int(const char* name, std::int32_t* field) {
-    if (pugi::xml_node child = Find(name)) *field = ElementInt(child);
+    pugi::xml_node child;
+    if (Find(name, &child)) *field = ElementInt(child);
     return *this;
   }
   ChildReader& Int16(const char* name, std::int16_t* field) {
-    if (pugi::xml_node child = Find(name)) *field = ParseInt16(xml::Text(child));
+    pugi::xml_node child;
+    if (Find(name, &child)) *field = ParseInt16(xml::Text(child));
     return *this;
   }
   // 1 when the text contains "true", else its decimal value.
   ChildReader& Flag(const char* name, std::int32_t* field) {
-    if (pugi::xml_node child = Find(name)) *field = ParseFlag(xml::Text(child));
+    pugi::xml_node child;
+    if (Find(name, &child)) *field = ParseFlag(xml::Text(child));
     return *this;
   }
   ChildReader& Double(const char* name, double* field) {
-    if (pugi::xml_node child = Find(name)) {
+    pugi::xml_node child;
+    if (Find(name, &child)) {
       std::string text = xml::Text(child);
       *field = std::strtod(text.c_str(), nullptr);
     }
@@ -48,24 +53,29 @@ class ChildReader {
   }
   // A child that must be present but is not kept.
   ChildReader& Expect(const char* name) {
-    Find(name);
+    pugi::xml_node child;
+    Find(name, &child);
     return *this;
   }
   bool ok() const { return ok_; }
 
  private:
-  pugi::xml_node Find(const char* name) {
-    if (!ok_) return pugi::xml_node();
-    // Children usually come in the order they are read: look after the last
-    // one found first.
-    pugi::xml_node child = next_ ? ChildFrom(next_, name) : pugi::xml_node();
-    if (!child) child = Child(node_, name);
-    if (child) {
-      next_ = child.next_sibling();
-    } else if (children_ == Children::kRequired) {
-      ok_ = false;
+  // The first child named `name`.  Children usually come in the order they
+  // are read: the one after the last child found is tried first.
+  bool Find(const char* name, pugi::xml_node* child) {
+    if (!ok_) return false;
+    if (NameMatches(next_.name(), name)) {  // a null node's name is empty
+      *child = next_;
+    } else {
+      *child = next_ ? ChildFrom(next_, name) : pugi::xml_node();
+      if (!*child) *child = Child(node_, name);
+      if (!*child) {
+        if (children_ == Children::kRequired) ok_ = false;
+        return false;
+      }
     }
-    return child;
+    next_ = child->next_sibling();
+    return true;
   }
 
   pugi::xml_node node_;

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "platform/codepage.h"
+#include "platform/http.h"
 
 namespace kolvarin::xml {
 namespace {
@@ -17,10 +19,9 @@ inline bool SameName(const char* name, std::string_view text) {
   return *name == '\0';
 }
 
-// True when the element's name matches one path step.  Text nodes have an
-// empty name and never match.
-bool Matches(pugi::xml_node node, std::string_view step) {
-  const char* name = node.name();
+// True when a node's name matches one path step.  Text nodes have an empty
+// name and never match.
+bool NameIs(const char* name, std::string_view step) {
   if (SameName(name, step)) return !step.empty();  // the name as written
   if (step.find(':') != std::string_view::npos) return false;
   // An unprefixed step matches the local name.
@@ -28,9 +29,13 @@ bool Matches(pugi::xml_node node, std::string_view step) {
   return colon != nullptr && SameName(colon + 1, step);
 }
 
+bool Matches(pugi::xml_node node, std::string_view step) { return NameIs(node.name(), step); }
+
 }  // namespace
 
 bool NameMatches(pugi::xml_node node, std::string_view step) { return Matches(node, step); }
+
+bool NameMatches(const char* name, std::string_view step) { return NameIs(name, step); }
 
 namespace {
 
@@ -59,17 +64,27 @@ std::string ToElementText(const char* utf8, std::size_t size) {
 
 }  // namespace
 
+ResponseDocument::~ResponseDocument() {
+  document_.reset();
+  platform::KeepBodyStorage(std::move(buffer_));
+}
+
 bool ResponseDocument::Load(std::string body) {
-  buffer_ = std::move(body);
   root_ = pugi::xml_node();
+  document_.reset();
+  platform::KeepBodyStorage(std::move(buffer_));
+  buffer_ = std::move(body);
   // Default parsing: no DOCTYPE node, no custom entities; PCDATA kept as is
   // apart from the predefined entities and character references.  As a
   // fragment, so that text outside the root element stays visible and can
-  // be refused below.
-  pugi::xml_parse_result result =
-      document_.load_buffer_inplace(buffer_.data(), buffer_.size(),
-                                    pugi::parse_default | pugi::parse_fragment,
-                                    pugi::encoding_utf8);
+  // be refused below.  An element's leading text is kept as the element's
+  // own value instead of a text node of its own: a long answer is mostly
+  // elements holding one text each, and this halves the nodes to build and
+  // walk.
+  pugi::xml_parse_result result = document_.load_buffer_inplace(
+      buffer_.data(), buffer_.size(),
+      pugi::parse_default | pugi::parse_fragment | pugi::parse_embed_pcdata,
+      pugi::encoding_utf8);
   if (!result) return false;
   // One root element and nothing but markup around it, as XML requires.
   int elements = 0;
@@ -153,24 +168,25 @@ pugi::xml_node Descendant(pugi::xml_node node, std::string_view path) {
 }
 
 std::string Text(pugi::xml_node node) {
-  // The usual element holds one text node and nothing else.
+  // The usual element holds its text as its own value and has no children.
   pugi::xml_node first = node.first_child();
-  if (!first) return std::string();
-  if (!first.next_sibling() && !first.first_child()) {
-    // One child without children: its value is the element's text (a text
-    // node's content; nothing for an empty element).
-    const char* value = first.type() == pugi::node_element ? "" : first.value();
+  if (!first) {
+    const char* value = node.value();
     return ToElementText(value, std::strlen(value));
   }
-  // Otherwise collect the text of every text node below, in document order,
-  // without recursion (documents may nest deeply) and only as far as the
-  // converted text can still grow: each UTF-8 character gives at most two
-  // bytes of code page 932 and at least one.
+  // Otherwise collect, in document order, the element's own leading text and
+  // the text below it: text nodes, and the leading text each element below
+  // holds as its value (which comes before that element's children).  No
+  // recursion (documents may nest deeply), and only as far as the converted
+  // text can still grow: each UTF-8 character gives at most two bytes of code
+  // page 932 and at least one.
   constexpr std::size_t kUtf8Max = kElementTextMax * 4 + 4;
-  std::string utf8;
+  std::string utf8 = node.value();
   pugi::xml_node current = first;
   while (current && utf8.size() < kUtf8Max) {
-    if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) {
+    pugi::xml_node_type type = current.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata ||
+        type == pugi::node_element) {
       utf8.append(current.value());
     }
     if (current.first_child()) {
@@ -194,28 +210,37 @@ void StoreResultText(char* field, std::size_t width, std::string_view text) {
   field[n] = '\0';
 }
 
+void StoreLeafText(char* field, std::size_t width, const char* value) {
+  std::size_t keep = width - 2;
+  std::size_t n = 0;
+  while (n <= keep && value[n] != '\0' && static_cast<unsigned char>(value[n]) < 0x80) ++n;
+  if (value[n] == '\0' || n > keep) {
+    // Plain ASCII: the field takes it as it stands, cut at W-2 bytes.
+    if (n > keep) n = keep;
+    std::memcpy(field, value, n);
+    field[n] = '\0';
+    return;
+  }
+  StoreResultText(field, width, ToElementText(value, std::strlen(value)));
+}
+
 void StoreElementText(char* field, std::size_t width, pugi::xml_node node) {
-  pugi::xml_node first = node.first_child();
-  if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) {
-    const char* value = first.value();
-    std::size_t keep = width - 2;
-    std::size_t n = 0;
-    while (n <= keep && value[n] != '\0' && static_cast<unsigned char>(value[n]) < 0x80) ++n;
-    if (value[n] == '\0' || n > keep) {
-      // Plain ASCII: the field takes it as it stands, cut at W-2 bytes.
-      if (n > keep) n = keep;
-      std::memcpy(field, value, n);
-      field[n] = '\0';
-      return;
-    }
+  if (!node.first_child()) {
+    // Its value is all its text (nothing for an empty or a null node).
+    StoreLeafText(field, width, node.value());
+    return;
   }
   StoreResultText(field, width, Text(node));
 }
 
 int ElementInt(pugi::xml_node node) {
-  pugi::xml_node first = node.first_child();
-  if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) {
-    return ParseInt(first.value());
+  if (!node.first_child()) {
+    // The number rule reads a prefix of plain ASCII, which the text rule
+    // keeps as it stands up to kElementTextMax bytes.
+    const char* value = node.value();
+    std::size_t n = 0;
+    while (n < kElementTextMax && value[n] != '\0') ++n;
+    return ParseInt(std::string_view(value, n));
   }
   return ParseInt(Text(node));
 }

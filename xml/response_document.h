@@ -23,13 +23,17 @@ constexpr std::size_t kElementTextMax = 1023;
 class ResponseDocument {
  public:
   ResponseDocument() = default;
+  // Gives the body's storage back for the next exchange.
+  ~ResponseDocument();
   ResponseDocument(const ResponseDocument&) = delete;
   ResponseDocument& operator=(const ResponseDocument&) = delete;
 
   // Parses a UTF-8 response body (taken over: parsed in place).  False when
   // it is not a well-formed document with a root element.  A document type
   // declaration is skipped; entities other than the five predefined ones and
-  // character references are never expanded.
+  // character references are never expanded.  An element's text before its
+  // first child is the element's own value (pugi::xml_node::value()), not a
+  // text node; text after a child is a text node as usual.
   bool Load(std::string body);
 
   // The elements a path selects, in document order, starting from the root
@@ -53,6 +57,8 @@ std::vector<pugi::xml_node> SelectFrom(pugi::xml_node node, std::string_view pat
 
 // True when node is an element whose name matches `step` like a path step.
 bool NameMatches(pugi::xml_node node, std::string_view step);
+// The same for a node's name (pugi::xml_node::name()).
+bool NameMatches(const char* name, std::string_view step);
 
 // Calls visit(node) for every element a path selects below node, in
 // document order, without collecting them first; returns how many.
@@ -102,11 +108,19 @@ inline void StoreResultText(char (&field)[W], std::string_view text) {
 }
 
 // StoreResultText of the element's Text, without a copy for the usual
-// element of one ASCII text node.
+// element of one ASCII text.
 void StoreElementText(char* field, std::size_t width, pugi::xml_node node);
 template <std::size_t W>
 inline void StoreElementText(char (&field)[W], pugi::xml_node node) {
   StoreElementText(field, W, node);
+}
+
+// StoreElementText of an element without children, given its value (its
+// whole text, UTF-8).
+void StoreLeafText(char* field, std::size_t width, const char* value);
+template <std::size_t W>
+inline void StoreLeafText(char (&field)[W], const char* value) {
+  StoreLeafText(field, W, value);
 }
 
 // ParseInt of the element's Text, without a copy for the usual element.

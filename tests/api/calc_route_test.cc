@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/calc_responses.h"
@@ -105,6 +106,90 @@ TEST_P(RouteCalc, FindsLonAndLatBehindText) {
   ASSERT_EQ(op.run(), 0) << ReadLastError();
   EXPECT_EQ(PntsNow(), (std::vector<std::string>{"Lon=139.5 Lat=35.5", "Lon=139.6 Lat=35.6",
                                                  "Lon=139.7 Lat=35.7"}));
+}
+
+// The usual point holds Lon, then Lat; every other arrangement gives the
+// same fields as the first Lon and Lat in document order.
+TEST_P(RouteCalc, ReadsPointsInEveryArrangement) {
+  const Operation op = GetParam();
+  AddDestinations(Destinations::kLocs, 1);
+  const struct {
+    const char* name;
+    std::string element;
+    std::string expected;
+  } cases[] = {
+      {"usual", "<Pnt><Lon>139.1</Lon><Lat>35.1</Lat></Pnt>", "Lon=139.1 Lat=35.1"},
+      {"Lat first", "<Pnt><Lat>35.2</Lat><Lon>139.2</Lon></Pnt>", "Lon=139.2 Lat=35.2"},
+      {"prefixed", "<Pnt xmlns:g=\"urn:g\"><g:Lon>139.3</g:Lon><g:Lat>35.3</g:Lat></Pnt>",
+       "Lon=139.3 Lat=35.3"},
+      {"another child first", "<Pnt><Alt>7</Alt><Lon>139.4</Lon><Lat>35.4</Lat></Pnt>",
+       "Lon=139.4 Lat=35.4"},
+      {"Lon holding markup", "<Pnt><Lon>139<b>.</b>5</Lon><Lat>35.5</Lat></Pnt>",
+       "Lon=139.5 Lat=35.5"},
+      {"Lat as CDATA", "<Pnt><Lon>139.6</Lon><Lat><![CDATA[35.6]]></Lat></Pnt>",
+       "Lon=139.6 Lat=35.6"},
+      {"empty Lon", "<Pnt><Lon/><Lat>35.7</Lat></Pnt>", "Lon= Lat=35.7"},
+      {"lower-case lat", "<Pnt><Lon>139.8</Lon><lat>35.8</lat></Pnt>", "Lon=139.8 Lat="},
+      {"Japanese", u8"<Pnt><Lon>東経</Lon><Lat>35.9</Lat></Pnt>",
+       "Lon=" + Sjis(u8"東経") + " Lat=35.9"},
+      {"cut to the field", "<Pnt><Lon>" + std::string(40, '1') + "</Lon><Lat>3</Lat></Pnt>",
+       "Lon=" + std::string(30, '1') + " Lat=3"},
+      {"nothing", "<Pnt/>", "Lon= Lat="},
+  };
+  std::string pnts;
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    pnts += c.element;
+    expected.push_back(c.expected);
+  }
+  server_.Push(CalcReply(op.name, "0", LocsElement({AnswerLoc(0)}) + Element("Pnts", pnts)));
+  ASSERT_EQ(op.run(), 0) << ReadLastError();
+  std::vector<std::string> read = PntsNow();
+  ASSERT_EQ(read.size(), expected.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i], expected[i]) << cases[i].name;
+  }
+}
+
+// Long answers one after another: each call reads its own answer whole,
+// whatever the calls before it read.
+TEST_P(RouteCalc, SuccessiveLongAnswersReadTheirOwnRecords) {
+  const Operation op = GetParam();
+  AddDestinations(Destinations::kLocs, 1);
+  auto answer = [](int points, int nodes, const std::string& mark) {
+    std::vector<Pnt> pnts(points);
+    for (int i = 0; i < points; ++i) {
+      Put(pnts[i].Lon, mark + "139." + std::to_string(i));
+      Put(pnts[i].Lat, mark + "35." + std::to_string(i));
+    }
+    std::vector<Rn> rns;
+    for (int i = 0; i < nodes; ++i) {
+      rns.push_back(SampleRn(i + 1));
+      Put(rns.back().Name, mark + std::to_string(i));
+    }
+    return std::make_pair(pnts, rns);
+  };
+  auto push = [&](const std::pair<std::vector<Pnt>, std::vector<Rn>>& records) {
+    server_.Push(CalcReply(op.name, "0",
+                           LocsElement({AnswerLoc(0)}) + List("Pnts", "Pnt", records.first) +
+                               List("Rns", "Rn", records.second)));
+  };
+
+  const auto large = answer(30000, 3000, "large-answer-");
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    push(large);
+    ASSERT_EQ(op.run(), 0) << ReadLastError();
+    EXPECT_EQ(PntsNow(), Described(large.first));
+    EXPECT_EQ(RnsNow(), Described(large.second));
+  }
+
+  const auto small = answer(3, 2, "s");
+  push(small);
+  ASSERT_EQ(op.run(), 0) << ReadLastError();
+  EXPECT_EQ(PntsNow(), Described(small.first));
+  EXPECT_EQ(RnsNow(), Described(small.second));
+  EXPECT_EQ(NVX_RVWS_GetTrdsCount(), 0);
 }
 
 TEST_P(RouteCalc, AnswerWithoutLocElementsStillFillsTheResults) {

@@ -257,6 +257,9 @@ std::vector<TextCase> TextCases() {
       // 1023 bytes would end in the middle of a kanji.
       {"BoundedKanji", "<m>" + Repeat(kanji, 600) + "</m>", Sjis(Repeat(kanji, 511))},
       {"DeepNesting", "<m>top" + deep + "end</m>", "topbottomend"},
+      {"OneChildHoldingText", "<m><b>12</b></m>", "12"},
+      {"TextAroundAnEmptyChild", "<m>a<b/>c</m>", "ac"},
+      {"LeadingTextOfEveryLevel", "<m>1<x>2<y>3</y>4</x><z>5</z>6</m>", "123456"},
   };
 }
 
@@ -356,6 +359,13 @@ TEST(ResponseDocumentShortcuts, AgreeWithThePlainRules) {
       "<m>12<!--c-->3</m>",
       "<m>&lt;5&amp;</m>",
       "<m>\t8\n</m>",
+      "<m>7<b/></m>",
+      "<m><b/>7</m>",
+      // The number rule reads no further than the text rule keeps.
+      "<m>" + std::string(kElementTextMax - 1, ' ') + "5</m>",
+      "<m>" + std::string(kElementTextMax, ' ') + "5</m>",
+      "<m>" + std::string(1100, '9') + "</m>",
+      "<m>-" + std::string(kElementTextMax - 2, '0') + "42</m>",
   };
   for (const std::string& xml : elements) {
     SCOPED_TRACE(Escaped(xml));
