@@ -1,6 +1,7 @@
 // The generic geocoding command with 10,000 items sent and 10,000 read back,
 // against pugixml's parse of the answer plus a plain libcurl round trip of
-// the same bytes to the same loopback server.
+// the same bytes to the same loopback server (the parse with warm memory:
+// see bench_memory.h).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <pugixml.hpp>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_memory.h"
 #include "kolvarin.h"
 #include "support/soap_server.h"
 
@@ -51,6 +53,7 @@ void FillItems() {
 
 struct Fixture {
   Fixture() : answer(GeoAnswer()) {
+    kolvarin_bench::KeptParserMemory::Install();
     kolvarin_test::Reply reply;
     reply.body = answer;
     server.SetStandingReply(reply);
@@ -76,6 +79,7 @@ Fixture& Shared() {
 void BM_GeoInvoke(benchmark::State& state) {
   Shared();
   char message[256];
+  long faults = kolvarin_bench::PageFaults();
   for (auto _ : state) {
     if (NVX_RVWS_GeoInvoke("GEOCODE", message) != 1 ||
         NVX_RVWS_GetGeoItemsCount() != kItems) {
@@ -83,6 +87,7 @@ void BM_GeoInvoke(benchmark::State& state) {
       break;
     }
   }
+  kolvarin_bench::ReportFaults(state, faults);
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
@@ -94,6 +99,7 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 void BM_RoundTripAndParse(benchmark::State& state) {
   Fixture& f = Shared();
   std::string url = f.server.Url();
+  long faults = kolvarin_bench::PageFaults();
   for (auto _ : state) {
     CURL* curl = curl_easy_init();
     std::string body;
@@ -119,6 +125,7 @@ void BM_RoundTripAndParse(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(document.first_child());
   }
+  kolvarin_bench::ReportFaults(state, faults);
 }
 
 BENCHMARK(BM_GeoInvoke)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);

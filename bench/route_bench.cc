@@ -1,6 +1,7 @@
 // Reading a large route answer: 100,000 shape points, 10,000 route nodes and
 // 1,000 locations through NVX_RVWS_CalcRoute from a loopback server, against
-// the time pugixml alone needs to parse the same bytes.
+// the time pugixml alone needs to parse the same bytes, with warm memory
+// (see bench_memory.h).
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_memory.h"
 #include "kolvarin.h"
 #include "support/soap_server.h"
 
@@ -60,6 +62,7 @@ std::string RouteAnswer() {
 
 struct Fixture {
   Fixture() : answer(RouteAnswer()) {
+    kolvarin_bench::KeptParserMemory::Install();
     kolvarin_test::Reply reply;
     reply.body = answer;
     server.SetStandingReply(reply);
@@ -85,6 +88,7 @@ Fixture& Shared() {
 
 void BM_CalcRoute(benchmark::State& state) {
   Fixture& f = Shared();
+  long faults = kolvarin_bench::PageFaults();
   for (auto _ : state) {
     int result = NVX_RVWS_CalcRoute();
     if (result != 0 || NVX_RVWS_GetPntsCount() != kPnts || NVX_RVWS_GetRnsCount() != kRns ||
@@ -93,11 +97,13 @@ void BM_CalcRoute(benchmark::State& state) {
       break;
     }
   }
+  kolvarin_bench::ReportFaults(state, faults);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.answer.size()));
 }
 
 void BM_PugixmlParse(benchmark::State& state) {
   Fixture& f = Shared();
+  long faults = kolvarin_bench::PageFaults();
   for (auto _ : state) {
     pugi::xml_document document;
     pugi::xml_parse_result result =
@@ -109,6 +115,7 @@ void BM_PugixmlParse(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(document.first_child());
   }
+  kolvarin_bench::ReportFaults(state, faults);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.answer.size()));
 }
 
