@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/curl_support.h"
+
 namespace kolvarin::platform {
 namespace {
 
@@ -17,15 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 // libcurl's receive buffer, one per exchange (its default is 16 KiB).
 constexpr long kReceiveBufferSize = 256L * 1024;
-
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-  void operator()(char* text) const { curl_free(text); }
-};
-template <typename T>
-using CurlPtr = std::unique_ptr<T, CurlDeleter>;
 
 // What the callbacks see of one exchange.
 struct Progress {
@@ -255,15 +248,7 @@ HttpResponse HttpPost(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
   }
 
-  // TLS: always verified.
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, file);
-  }
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) {
-    curl_easy_setopt(c, CURLOPT_CAPATH, dir);
-  }
+  VerifyTlsPeer(c);
 
   Progress progress;
   progress.curl = c;

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/settings_file.h"
 
 namespace kolvarin::platform {
@@ -13,13 +13,13 @@ namespace {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = ascii::ToLower(c);
   return out;
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && ascii::IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ascii::IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 

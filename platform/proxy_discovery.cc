@@ -4,12 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/ascii.h"
 #include "platform/settings_file.h"
 
 namespace kolvarin::platform {
@@ -48,7 +48,7 @@ bool IsDnsName(std::string_view name) {
   }
   char previous = '.';
   for (char c : name) {
-    bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    bool ok = ascii::IsAlnum(c) || c == '-' || c == '_' || c == '.';
     if (!ok || (c == '.' && previous == '.')) return false;
     previous = c;
   }
@@ -62,7 +62,7 @@ std::vector<std::string> WpadUrls(std::string_view domain) {
   while (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
   if (!IsDnsName(domain)) return urls;
   std::string lower(domain);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = ascii::ToLower(c);
   std::string_view suffix = lower;
   do {
     urls.push_back("http://wpad." + std::string(suffix) + "/wpad.dat");

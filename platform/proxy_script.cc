@@ -14,13 +14,13 @@
 
 #include <pacparser.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "platform/ascii.h"
 #include "platform/curl_support.h"
 
 namespace kolvarin::platform {
@@ -155,7 +155,7 @@ bool Reap(pid_t pid) {
 }
 
 bool IsHostCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+  return ascii::IsAlnum(c) || c == '.' || c == '-' || c == '_';
 }
 
 // "host:port", "host" (port 80), "[v6]:port" as "host:port"; nullopt for
@@ -169,7 +169,7 @@ std::optional<std::string> ProxyAddress(std::string_view text) {
     if (close == std::string_view::npos) return std::nullopt;
     host = text.substr(0, close + 1);
     for (char c : host.substr(1, host.size() - 2)) {
-      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') {
+      if (!ascii::IsXDigit(c) && c != ':' && c != '.') {
         return std::nullopt;
       }
     }
@@ -197,7 +197,7 @@ std::optional<std::string> ProxyAddress(std::string_view text) {
     if (port.size() > 5) return std::nullopt;
     number = 0;
     for (char c : port) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+      if (!ascii::IsDigit(c)) return std::nullopt;
       number = number * 10 + (c - '0');
     }
     if (number < 1 || number > 65535) return std::nullopt;
@@ -206,16 +206,16 @@ std::optional<std::string> ProxyAddress(std::string_view text) {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && ascii::IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ascii::IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
+    if (ascii::ToUpper(a[i]) !=
+        ascii::ToUpper(b[i])) {
       return false;
     }
   }

@@ -4,12 +4,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+
+#include "platform/ascii.h"
 
 namespace kolvarin::platform {
 namespace {
@@ -18,7 +19,7 @@ constexpr const char* kSettingsRelativePath = "Halvorn Systems,Inc./Kolvarin.con
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = ascii::ToLower(c);
   return out;
 }
 
@@ -165,8 +166,8 @@ std::optional<int> ParseSettingsNumber(std::string_view text) {
     int digit;
     if (c >= '0' && c <= '9') {
       digit = c - '0';
-    } else if (base == 16 && std::isxdigit(static_cast<unsigned char>(c))) {
-      digit = std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+    } else if (base == 16 && ascii::IsXDigit(c)) {
+      digit = ascii::ToLower(c) - 'a' + 10;
     } else {
       return std::nullopt;
     }

@@ -1,10 +1,10 @@
 #include "xml/response_document.h"
 
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
 
@@ -247,7 +247,7 @@ int ElementInt(pugi::xml_node node) {
 
 int ParseInt(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && platform::ascii::IsSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
