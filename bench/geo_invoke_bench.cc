@@ -6,9 +6,11 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_memory.h"
 #include "kolvarin.h"
@@ -128,8 +130,16 @@ void BM_RoundTripAndParse(benchmark::State& state) {
   kolvarin_bench::ReportFaults(state, faults);
 }
 
-BENCHMARK(BM_GeoInvoke)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_RoundTripAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+// Both sides of the ratio are repeated, and bench/run compares the fastest
+// repetition of each: on these shared two-core machines a slow spell only
+// ever adds time, and the exchange (three threads: server, libcurl, reader)
+// feels it far more than a parse alone.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_GeoInvoke)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_RoundTripAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 

@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_memory.h"
 #include "kolvarin.h"
@@ -119,10 +121,16 @@ void BM_PugixmlParse(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.answer.size()));
 }
 
-BENCHMARK(BM_CalcRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
-    ->ReportAggregatesOnly(false);
-BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
-    ->ReportAggregatesOnly(false);
+// Both sides of the ratio are repeated, and bench/run compares the fastest
+// repetition of each: on these shared two-core machines a slow spell only
+// ever adds time, and the exchange (three threads: server, libcurl, reader)
+// feels it far more than a parse alone.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_CalcRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
