@@ -60,8 +60,10 @@ class ChildReader {
   bool ok() const { return ok_; }
 
  private:
-  // The first child named `name`.  Children usually come in the order they
-  // are read: the one after the last child found is tried first.
+  // A child named `name`.  Children usually come in the order they are
+  // read, so the search starts after the last child found and only then
+  // goes back to the first child (with a name repeated out of order, the
+  // one after the last child found is taken).
   bool Find(const char* name, pugi::xml_node* child) {
     if (!ok_) return false;
     if (NameMatches(next_.name(), name)) {  // a null node's name is empty
