@@ -6,13 +6,13 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench_memory.h"
+#include "exchange_bench.h"
 #include "kolvarin.h"
 #include "support/soap_server.h"
 
@@ -56,13 +56,7 @@ void FillItems() {
 struct Fixture {
   Fixture() : answer(GeoAnswer()) {
     kolvarin_bench::KeptParserMemory::Install();
-    kolvarin_test::Reply reply;
-    reply.body = answer;
-    server.SetStandingReply(reply);
-    server.LimitRecord(1);
-    Environ env{};
-    std::snprintf(env.WSURL, sizeof env.WSURL, "%s", server.Url().c_str());
-    NVX_RVWS_SetEnviron(&env);
+    kolvarin_bench::ServeEveryRequest(server, answer);
     FillItems();
     char message[256];
     NVX_RVWS_GeoInvoke("GEOCODE", message);  // one call to learn the request bytes
@@ -130,16 +124,10 @@ void BM_RoundTripAndParse(benchmark::State& state) {
   kolvarin_bench::ReportFaults(state, faults);
 }
 
-// Both sides of the ratio are repeated, and bench/run compares the fastest
-// repetition of each: on these shared two-core machines a slow spell only
-// ever adds time, and the exchange (three threads: server, libcurl, reader)
-// feels it far more than a parse alone.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 BENCHMARK(BM_GeoInvoke)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
-    ->ComputeStatistics("min", Fastest);
+    ->ComputeStatistics("min", kolvarin_bench::Fastest);
 BENCHMARK(BM_RoundTripAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
-    ->ComputeStatistics("min", Fastest);
+    ->ComputeStatistics("min", kolvarin_bench::Fastest);
 
 }  // namespace
 

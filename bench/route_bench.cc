@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "bench_memory.h"
+#include "exchange_bench.h"
 #include "kolvarin.h"
 #include "support/soap_server.h"
 
@@ -65,13 +65,7 @@ std::string RouteAnswer() {
 struct Fixture {
   Fixture() : answer(RouteAnswer()) {
     kolvarin_bench::KeptParserMemory::Install();
-    kolvarin_test::Reply reply;
-    reply.body = answer;
-    server.SetStandingReply(reply);
-    server.LimitRecord(1);
-    Environ env{};
-    std::snprintf(env.WSURL, sizeof env.WSURL, "%s", server.Url().c_str());
-    NVX_RVWS_SetEnviron(&env);
+    kolvarin_bench::ServeEveryRequest(server, answer);
     NVX_RVWS_ClearLocs();
     for (int i = 0; i < kLocs; ++i) {
       Loc loc{};
@@ -121,16 +115,10 @@ void BM_PugixmlParse(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.answer.size()));
 }
 
-// Both sides of the ratio are repeated, and bench/run compares the fastest
-// repetition of each: on these shared two-core machines a slow spell only
-// ever adds time, and the exchange (three threads: server, libcurl, reader)
-// feels it far more than a parse alone.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 BENCHMARK(BM_CalcRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
-    ->ComputeStatistics("min", Fastest);
+    ->ComputeStatistics("min", kolvarin_bench::Fastest);
 BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
-    ->ComputeStatistics("min", Fastest);
+    ->ComputeStatistics("min", kolvarin_bench::Fastest);
 
 }  // namespace
 

@@ -39,20 +39,6 @@ TEST_F(AreaCalcRequest, FreshLibrarySendsAnAllZeroRecord) {
   EXPECT_EQ(server_.Body(0), ExpectedRequest("CalcArea", server_.Url(), body));
 }
 
-StartGeoPnt SampleStart() {
-  StartGeoPnt s{};
-  Put(s.SearchString, Sjis(u8"東京都港区&芝"));
-  s.GeoLevel = 6;
-  Put(s.AddrCode, "13103");
-  Put(s.Address, Sjis(u8"港区"));
-  Put(s.RestAddress, "<4-2-8>");
-  Put(s.ZipCode, "105-0011");
-  Put(s.Lon, "139.745");
-  Put(s.Lat, "35.658");
-  Put(s.Node, "S1");
-  return s;
-}
-
 const std::string kSampleStartElement =
     std::string("<StartGeoPnt><SearchString>") + u8"東京都港区&amp;芝" +
     "</SearchString><GeoLevel>6</GeoLevel><AddrCode>13103</AddrCode><Address>" + u8"港区" +

@@ -450,6 +450,22 @@ class CalcTest : public ::testing::Test {
   int closed_fd_ = -1;
 };
 
+// A start point with a text to escape, a double-byte address and Node "S1";
+// the area requests write its Node as NodeCode, the one-way requests as Node.
+inline StartGeoPnt SampleStart() {
+  StartGeoPnt s{};
+  Put(s.SearchString, Sjis(u8"東京都港区&芝"));
+  s.GeoLevel = 6;
+  Put(s.AddrCode, "13103");
+  Put(s.Address, Sjis(u8"港区"));
+  Put(s.RestAddress, "<4-2-8>");
+  Put(s.ZipCode, "105-0011");
+  Put(s.Lon, "139.745");
+  Put(s.Lat, "35.658");
+  Put(s.Node, "S1");
+  return s;
+}
+
 }  // namespace kolvarin_test::calc
 
 #endif  // KOLVARIN_TESTS_SUPPORT_CALC_RESPONSES_H_
