@@ -1,248 +1,174 @@
 #include "admin/admin.h"
 
-#include <cstring>
 #include <algorithm>
-#include <new>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "distance/record_xml.h"
-#include "distance/records.h"
-#include "distance/result_reading.h"
 #include "frame/error.h"
 #include "frame/session.h"
 #include "platform/codepage.h"
-#include "transport/soap_call.h"
-#include "xml/child_reader.h"
+#include "records/copy.h"
+#include "records/forms.h"
+#include "xml/record_xml.h"
 #include "xml/request_text.h"
-#include "xml/response_document.h"
 
 namespace kolvarin::admin {
 namespace {
 
-constexpr ErrorText kNWInfosCountFailed{1051, u8"GetUsableNWInfosCount実行中に例外[%s]が発生しました"};
-constexpr ErrorText kNWInfoFailed{1061, u8"GetUsableNWInfo実行中に例外[%s]が発生しました"};
-constexpr ErrorText kRVServerFailed{1071, u8"GetUsableRVServer実行中に例外[%s]が発生しました"};
-constexpr ErrorText kGeoServerFailed{2001, u8"GetUsableGeoServerに失敗しました"};
-constexpr ErrorText kUserInformationFailed{3001, u8"UserInfomation取得に失敗しました"};
-constexpr ErrorText kRVWSMessageFailed{4501, u8"RVWSMessage取得に失敗しました"};
-constexpr ErrorText kKPWSMessageFailed{4502, u8"KPWSMessage取得に失敗しました"};
+using pipeline::OnExchangeFailure;
+using pipeline::Reading;
+using xml::ResultRule;
+using Stage = pipeline::Outcome::Stage;
 
+const pipeline::Operation kUsableNWInfos{"GetUsableNWInfos", &xml::kUsableNWInfosEnvelope,
+                                         ResultRule::kContainsTrue, failure::kUsableNWInfosCount,
+                                         OnExchangeFailure::kExchangeCode};
+const pipeline::Operation kUsableRVServer{"GetUsableRVServer", &xml::kUsableRVServerEnvelope,
+                                          ResultRule::kContainsTrue, failure::kUsableRVServer,
+                                          OnExchangeFailure::kOwnFailure};
+const pipeline::Operation kUsableGeoServer{"GetUsableGeoServer", &xml::kUsableGeoServerEnvelope,
+                                           ResultRule::kContainsTrue, failure::kUsableGeoServer,
+                                           OnExchangeFailure::kOwnFailure};
+const pipeline::Operation kUserInformation{"GetUserInformation2", &xml::kUserInformationEnvelope,
+                                           ResultRule::kContainsTrue, failure::kUserInformation,
+                                           OnExchangeFailure::kOwnFailure};
+const pipeline::Operation kRVWSMessage{"GetRVWSMessage", &xml::kDistanceMessageEnvelope,
+                                       ResultRule::kPresent, failure::kRVWSMessage,
+                                       OnExchangeFailure::kExchangeCode};
+const pipeline::Operation kKPWSMessage{"GetKPWSMessage", &xml::kGeoMessageEnvelope,
+                                       ResultRule::kPresent, failure::kKPWSMessage,
+                                       OnExchangeFailure::kExchangeCode};
+
+// The longest service message handed to the caller, in bytes.
 constexpr std::size_t kMessageMax = 510;
 
-// A request addressed with an identity; the administration operations send
-// no host.
-transport::SoapRequest RequestFor(const Environ& identity, bool with_host,
-                                  const char* operation) {
-  transport::SoapRequest request;
-  request.url = identity.WSURL;
-  request.user_id = identity.UserID;
-  request.uuid = identity.UUID;
-  request.host = with_host ? identity.Host : nullptr;
-  request.port = identity.Port;
-  request.operation = operation;
-  return request;
+bool Done(const pipeline::Outcome& outcome) { return outcome.stage == Stage::kDone; }
+
+// Discovery of a server: each Environ element of the answer in turn replaces
+// *identity, so the last one counts; the reading stops at one that cannot be
+// read.  The administration operations send no host.
+bool DiscoverServer(const pipeline::Operation& op, Environ* identity, NWInfo* network) {
+  pipeline::Call call;
+  call.identity = identity;
+  call.send_host = false;
+  call.write_body = [&](std::string* body) {
+    if (network != nullptr) xml::WriteRecord(body, records::forms::kNWInfoRequest, network);
+  };
+  call.read = [&](const pipeline::Answer& answer) {
+    for (pugi::xml_node node : answer.document.Select(answer.path + "/Environ")) {
+      Environ found{};
+      if (!xml::Read(node, &found)) return Reading::kUnreadable;
+      *identity = found;
+    }
+    return Reading::kRead;
+  };
+  return Done(pipeline::Run(op, call));
 }
 
-// Loads the answer and checks that its result contains "true".
-bool LoadAccepted(std::string body, const char* operation, xml::ResponseDocument* document) {
-  if (!document->Load(std::move(body))) return false;
-  pugi::xml_node response;
-  return distance::CheckResult(*document, operation, distance::ResultRule::kContainsTrue,
-                               &response)
-      .proceed;
-}
-
-// Discovery of a server: the last Environ element of the answer replaces
-// *identity.  An identity element that cannot be read changes nothing.
-bool DiscoverServer(const Environ& addressed, const char* operation,
-                    const std::string& body, Environ* identity) {
-  transport::SoapRequest request = RequestFor(addressed, false, operation);
-  request.body = body;
-  std::string response;
-  if (transport::Exchange(request, &response) != transport::kSoapOk) return false;
-  xml::ResponseDocument document;
-  if (!LoadAccepted(std::move(response), operation, &document)) return false;
-  std::string path = "soap:Body/" + std::string(operation) + "Response/Environ";
-  for (pugi::xml_node node : document.Select(path)) {
-    Environ found{};
-    if (!distance::ReadEnviron(node, "WSURL", &found)) return false;
-    *identity = found;
-  }
-  return true;
-}
-
-int ServiceMessage(const Environ& identity, const char* operation, int number,
-                   char* out, const ErrorText& failed) {
+int ServiceMessage(const pipeline::Operation& op, Environ* identity, int number, char* out) {
   if (out == nullptr) {
-    SetLastError(failed);
+    SetLastError(op.failure);
     return 0;
   }
-  std::string body = "<MsgNumber>";
-  xml::AppendNumber(&body, number);
-  body += "</MsgNumber>";
-  transport::SoapRequest request = RequestFor(identity, true, operation);
-  request.body = body;
-  std::string response;
-  int code = transport::Exchange(request, &response);
-  if (code != transport::kSoapOk) {
-    SetLastError(code, "");
-    transport::ReportConnectionFailure();
-    return 0;
-  }
-  xml::ResponseDocument document;
-  pugi::xml_node result;
-  if (document.Load(std::move(response))) {
-    std::string op(operation);
-    result = xml::Child(document.First("soap:Body/" + op + "Response"), op + "Result");
-  }
-  if (!result) {
-    SetLastError(failed);
-    return 0;
-  }
-  std::string text = xml::Text(result);
-  std::size_t n = text.size() <= kMessageMax
-                      ? text.size()
-                      : platform::Cp932CutPoint(text.data(), kMessageMax);
-  std::memcpy(out, text.data(), n);
-  out[n] = '\0';
-  return 1;
+  pipeline::Call call;
+  call.identity = identity;
+  call.write_body = [&](std::string* body) { xml::AppendInt(body, "MsgNumber", number); };
+  call.read = [&](const pipeline::Answer& answer) {
+    std::string text = xml::Text(xml::Child(answer.response, std::string(op.name) + "Result"));
+    std::size_t n = text.size() <= kMessageMax ? text.size()
+                                               : platform::Cp932CutPoint(text.data(), kMessageMax);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return Reading::kRead;
+  };
+  return Done(pipeline::Run(op, call)) ? 1 : 0;
 }
 
 }  // namespace
 
 int GetUsableNWInfosCount() {
   SessionState& s = Session();
-  transport::SoapRequest request = RequestFor(s.distance_environ, false, "GetUsableNWInfos");
-  std::string response;
-  int code = transport::Exchange(request, &response);
-  int result = 0;
-  if (code != transport::kSoapOk) {
-    SetLastError(code, "");
-    transport::ReportConnectionFailure();
-    result = -1;
-  } else {
-    xml::ResponseDocument document;
-    if (LoadAccepted(std::move(response), "GetUsableNWInfos", &document)) {
-      std::vector<pugi::xml_node> nodes =
-          document.Select("soap:Body/GetUsableNWInfosResponse/NWInfos/NWInfo");
-      // The table holds the first 100 networks.
-      std::size_t count = std::min<std::size_t>(nodes.size(), kUsableNWInfosMax);
-      result = static_cast<int>(count);
-      for (std::size_t i = 0; i < count; ++i) {
-        NWInfo info{};
-        if (!distance::ReadNWInfo(nodes[i], &info)) {
-          result = 0;
-          break;
-        }
-        s.usable_nwinfos[i] = info;
-      }
+  int count = 0;
+  pipeline::Call call;
+  call.identity = &s.distance_environ;
+  call.send_host = false;
+  call.read = [&](const pipeline::Answer& answer) {
+    std::vector<pugi::xml_node> nodes = answer.document.Select(answer.path + "/NWInfos/NWInfo");
+    // The table holds the first 100 networks.
+    std::size_t n = std::min<std::size_t>(nodes.size(), kUsableNWInfosMax);
+    for (std::size_t i = 0; i < n; ++i) {
+      NWInfo info{};
+      if (!xml::Read(nodes[i], &info)) return Reading::kUnreadable;
+      s.usable_nwinfos[i] = info;
     }
-    if (result == 0) SetLastErrorFormatted(kNWInfosCountFailed, "");
-  }
-  s.usable_nwinfos_count = result;
-  return result;
+    count = static_cast<int>(n);
+    return n > 0 ? Reading::kRead : Reading::kUnreadable;
+  };
+  pipeline::Outcome outcome = pipeline::Run(kUsableNWInfos, call);
+  if (outcome.stage == Stage::kExchange) count = -1;
+  if (!Done(outcome) && outcome.stage != Stage::kExchange) count = 0;
+  s.usable_nwinfos_count = count;
+  return count;
 }
 
 int GetUsableNWInfo(NWInfo* out, int index) {
   SessionState& s = Session();
   if (out == nullptr || index < 0 || index >= s.usable_nwinfos_count) {
-    SetLastErrorFormatted(kNWInfoFailed, "");
+    SetLastError(failure::kUsableNWInfo);
     return 0;
   }
-  CopyNWInfo(out, &s.usable_nwinfos[index]);
+  records::Copy(out, &s.usable_nwinfos[static_cast<std::size_t>(index)]);
   return 1;
 }
 
 int GetUsableRVServer(NWInfo* network) {
   if (network == nullptr) {
-    SetLastErrorFormatted(kRVServerFailed, "");
+    SetLastError(failure::kUsableRVServer);
     return 0;
   }
   NWInfo copy;
-  CopyNWInfo(&copy, network);
-  std::string body;
-  distance::WriteNWInfo(copy, &body);
-  SessionState& s = Session();
-  if (!DiscoverServer(s.distance_environ, "GetUsableRVServer", body, &s.distance_environ)) {
-    SetLastErrorFormatted(kRVServerFailed, "");
-    return 0;
-  }
-  return 1;
+  records::Copy(&copy, network);
+  return DiscoverServer(kUsableRVServer, &Session().distance_environ, &copy) ? 1 : 0;
 }
 
 int GetUsableGeoServer() {
-  SessionState& s = Session();
-  if (!DiscoverServer(s.geo_environ, "GetUsableGeoServer", "", &s.geo_environ)) {
-    SetLastError(kGeoServerFailed);
-    return 0;
-  }
-  return 1;
+  return DiscoverServer(kUsableGeoServer, &Session().geo_environ, nullptr) ? 1 : 0;
 }
 
 int GetUserInformation(UserInformation* out) {
   if (out == nullptr) {
-    SetLastError(kUserInformationFailed);
+    SetLastError(failure::kUserInformation);
     return 0;
   }
-  SessionState& s = Session();
-  transport::SoapRequest request =
-      RequestFor(s.distance_environ, false, "GetUserInformation2");
-  std::string response;
-  xml::ResponseDocument document;
-  bool ok = transport::Exchange(request, &response) == transport::kSoapOk &&
-            LoadAccepted(std::move(response), "GetUserInformation2", &document);
   // Read into a copy: the caller's record changes only when every element
   // was read.
   UserInformation info = *out;
-  if (ok) {
-    for (pugi::xml_node node :
-         document.Select("soap:Body/GetUserInformation2Response/UserInformation")) {
-      ok = xml::ChildReader(node)
-               .Text("MemberKind", info.MemberKind)
-               .Text("ExpiryDate", info.ExpiryDate)
-               .Int("CalcInterval", &info.CalcInterval)
-               .Int("CalcRouteMaxLocs", &info.CalcRouteMaxLocs)
-               .Int("CalcOptRouteMaxLocs", &info.CalcOptRouteMaxLocs)
-               .Int("CalcAreaMaxTime", &info.CalcAreaMaxTime)
-               .Int("CalcAreaMaxDist", &info.CalcAreaMaxDist)
-               .Int("CalcAreaMaxLocs", &info.CalcAreaMaxLocs)
-               .Int("GeoMaxAddressLevel", &info.GeoMaxAddressLevel)
-               .Int("GeoInterval", &info.GeoInterval)
-               .Int("GeoEnumInterval", &info.GeoEnumInterval)
-               .Int("GeoMaxLocs", &info.GeoMaxLocs)
-               .Int("CalcCount", &info.CalcCount)
-               .Int("MaxCalcCount", &info.MaxCalcCount)
-               .Int("GeoCount", &info.GeoCount)
-               .Int("MaxGeoCount", &info.MaxGeoCount)
-               .Int("Expand_I32_1", &info.Expand_I32_1)
-               .Int("Expand_I32_2", &info.Expand_I32_2)
-               .Int("Expand_I32_3", &info.Expand_I32_3)
-               .Int("Expand_I32_4", &info.Expand_I32_4)
-               .Text("Expand_Str_1", info.Expand_Str_1)
-               .Text("Expand_Str_2", info.Expand_Str_2)
-               .Text("Expand_Str_3", info.Expand_Str_3)
-               .Text("Expand_Str_4", info.Expand_Str_4)
-               .ok();
-      if (!ok) break;
+  pipeline::Call call;
+  call.identity = &Session().distance_environ;
+  call.send_host = false;
+  call.read = [&](const pipeline::Answer& answer) {
+    for (pugi::xml_node node : answer.document.Select(answer.path + "/UserInformation")) {
+      if (!xml::Read(node, &info)) return Reading::kUnreadable;
     }
-  }
-  if (!ok) {
-    SetLastError(kUserInformationFailed);
-    return 0;
-  }
+    return Reading::kRead;
+  };
+  if (!Done(pipeline::Run(kUserInformation, call))) return 0;
   *out = info;
   return 1;
 }
 
 int GetRVWSMessage(int number, char* out) {
-  return ServiceMessage(Session().distance_environ, "GetRVWSMessage", number, out,
-                        kRVWSMessageFailed);
+  return ServiceMessage(kRVWSMessage, &Session().distance_environ, number, out);
 }
 
 int GetKPWSMessage(int number, char* out) {
-  return ServiceMessage(Session().geo_environ, "GetKPWSMessage", number, out,
-                        kKPWSMessageFailed);
+  return ServiceMessage(kKPWSMessage, &Session().geo_environ, number, out);
+}
+
+std::vector<const pipeline::Operation*> Operations() {
+  return {&kUsableNWInfos, &kUsableRVServer, &kUsableGeoServer,
+          &kUserInformation, &kRVWSMessage, &kKPWSMessage};
 }
 
 }  // namespace kolvarin::admin

@@ -3,7 +3,10 @@
 #ifndef KOLVARIN_ADMIN_ADMIN_H_
 #define KOLVARIN_ADMIN_ADMIN_H_
 
+#include <vector>
+
 #include "kolvarin.h"
+#include "pipeline/operation.h"
 
 namespace kolvarin::admin {
 
@@ -24,6 +27,9 @@ int GetUserInformation(UserInformation* out);
 // The service message `number` (at most 510 bytes) into out (512 bytes).
 int GetRVWSMessage(int number, char* out);
 int GetKPWSMessage(int number, char* out);
+
+// The descriptions of the operations above.
+std::vector<const pipeline::Operation*> Operations();
 
 }  // namespace kolvarin::admin
 

@@ -8,26 +8,15 @@
 #include <fstream>
 #include <memory>
 
-#include "distance/lists.h"
-#include "distance/records.h"
 #include "frame/error.h"
 #include "frame/session.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
+#include "records/copy.h"
+#include "records/list.h"
 
 namespace kolvarin::csv {
 namespace {
-
-constexpr ErrorText kLocsSaveCancelled{1901, u8"Locs保存がキャンセルされました"};
-constexpr ErrorText kLocsSaveOpenFailed{1902, u8"Locs保存ファイルオープンに失敗しました"};
-constexpr ErrorText kLocsSaveWriteFailed{1903, u8"Locs保存ファイル書き込みに失敗しました"};
-constexpr ErrorText kLocSaveCancelled{1911, u8"Loc保存がキャンセルされました"};
-constexpr ErrorText kLocSaveOpenFailed{1912, u8"Loc保存ファイルオープンに失敗しました"};
-constexpr ErrorText kLocSaveWriteFailed{1913, u8"Loc保存ファイル書き込みに失敗しました"};
-constexpr ErrorText kLoadMissing{1921, u8"Loc読込ファイルが存在しません"};
-constexpr ErrorText kLoadOpenFailed{1922, u8"Loc読込ファイルオープンに失敗しました"};
-constexpr ErrorText kLoadReadFailed{1923, u8"Loc読込ファイルからの読込みに失敗しました"};
-constexpr ErrorText kLoadColumns{1924, u8"Loc読込ファイルの%d行目のカラム数が足りません"};
 
 constexpr const char* kOverwriteText = u8"上書きします。よろしいですか？";
 constexpr const char* kOverwriteCaption = u8"確認";
@@ -35,9 +24,9 @@ constexpr const char* kOverwriteCaption = u8"確認";
 // One of the two file forms: how a line is made and the failures of a save.
 struct SaveForm {
   void (*format)(Loc& loc, std::string* line);
-  const ErrorText& cancelled;
-  const ErrorText& open_failed;
-  const ErrorText& write_failed;
+  const Failure& cancelled;
+  const Failure& open_failed;
+  const Failure& write_failed;
 };
 
 void Append(std::string* line, const char* text) { line->append(text); }
@@ -67,10 +56,10 @@ void FormatShort(Loc& loc, std::string* line) {
   }
 }
 
-const SaveForm kFullForm{FormatFull, kLocsSaveCancelled, kLocsSaveOpenFailed,
-                         kLocsSaveWriteFailed};
-const SaveForm kShortForm{FormatShort, kLocSaveCancelled, kLocSaveOpenFailed,
-                          kLocSaveWriteFailed};
+const SaveForm kFullForm{FormatFull, failure::kLocsSaveCancelled, failure::kLocsSaveOpen,
+                         failure::kLocsSaveWrite};
+const SaveForm kShortForm{FormatShort, failure::kLocSaveCancelled, failure::kLocSaveOpen,
+                          failure::kLocSaveWrite};
 
 // The file system path of a code page 932 path; false when it is not valid
 // code page 932 text.
@@ -111,7 +100,7 @@ int Save(const char* path, const SaveForm& form) {
   std::string line;
   for (Loc& stored : Session().locs) {
     Loc loc;
-    CopyLoc(&loc, &stored);
+    records::Copy(&loc, &stored);
     line.clear();
     form.format(loc, &line);
     // A text that is not code page 932 is not written: the file would not
@@ -173,11 +162,11 @@ int SaveLocationbyCSV(const char* path) { return Save(path, kShortForm); }
 int LoadLocationbyCSV(const char* path) {
   std::string file_path;
   if (path == nullptr || !ToFilePath(path, &file_path)) {
-    SetLastError(kLoadOpenFailed);
+    SetLastError(failure::kLocLoadOpen);
     return -1;
   }
   if (!Exists(file_path)) {
-    SetLastError(kLoadMissing);
+    SetLastError(failure::kLocLoadMissing);
     return -1;
   }
   struct stat st;
@@ -186,18 +175,19 @@ int LoadLocationbyCSV(const char* path) {
     in.open(file_path, std::ios::binary);
   }
   if (!in.is_open()) {
-    SetLastError(kLoadOpenFailed);
+    SetLastError(failure::kLocLoadOpen);
     return -1;
   }
   std::string line;
   std::size_t columns = ReadLine(in, &line) ? SplitFields(line).size() : 0;
   in.clear();
   in.seekg(0);
-  distance::ClearLocs();
+  std::vector<Loc>& locs = Session().locs;
+  locs.clear();
   for (int number = 1; ReadLine(in, &line); ++number) {
     std::vector<std::string_view> fields = SplitFields(line);
     if (fields.size() != columns || columns < 4) {
-      SetLastErrorFormatted(kLoadColumns, number);
+      SetLastErrorFormatted(failure::kLocLoadColumns, number);
       return -1;
     }
     Loc loc{};
@@ -207,16 +197,17 @@ int LoadLocationbyCSV(const char* path) {
     Put(loc.Tag, fields[3], 126);
     bool valid = platform::IsValidCp932(loc.Node) && platform::IsValidCp932(loc.Lon) &&
                  platform::IsValidCp932(loc.Lat) && platform::IsValidCp932(loc.Tag);
-    if (!valid || distance::AddLoc(&loc) < 0) {
-      SetLastError(kLoadReadFailed);
+    if (!valid) {
+      SetLastError(failure::kLocLoadRead);
       return -1;
     }
+    if (records::Append(locs, &loc, failure::kLocLoadRead) < 0) return -1;
   }
   if (in.bad()) {
-    SetLastError(kLoadReadFailed);
+    SetLastError(failure::kLocLoadRead);
     return -1;
   }
-  return distance::GetLocsCount();
+  return static_cast<int>(locs.size());
 }
 
 }  // namespace kolvarin::csv

@@ -6,7 +6,10 @@
 #ifndef KOLVARIN_DISTANCE_CALCULATIONS_H_
 #define KOLVARIN_DISTANCE_CALCULATIONS_H_
 
+#include <vector>
+
 #include "kolvarin.h"
+#include "pipeline/operation.h"
 
 namespace kolvarin::distance {
 
@@ -25,6 +28,9 @@ int CalcOneWay4();
 // generation one-way calculation: 1 when it exists (copied into out unless
 // out is null), else 0.  Never sets the last error.
 int GetCOW4Trd(Trd* out, int destination, int section);
+
+// The descriptions of the calculations.
+std::vector<const pipeline::Operation*> Operations();
 
 }  // namespace kolvarin::distance
 

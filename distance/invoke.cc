@@ -1,96 +1,80 @@
 #include "distance/invoke.h"
 
 #include <cstring>
-#include <new>
 #include <string>
+#include <vector>
 
 #include "distance/lists.h"
-#include "distance/record_xml.h"
-#include "distance/records.h"
-#include "distance/result_reading.h"
 #include "frame/error.h"
 #include "frame/session.h"
-#include "transport/soap_call.h"
-#include "xml/response_document.h"
+#include "records/forms.h"
+#include "xml/record_xml.h"
 
 namespace kolvarin::distance {
 namespace {
 
-constexpr ErrorText kInvokeFailed{1111, u8"Invokeに失敗しました"};
-constexpr const char* kOperation = "InvokeService";
-constexpr const char* kResult = "soap:Body/InvokeServiceResponse/DistCalc/";
+using pipeline::Reading;
 
-std::string Path(const char* rest) { return std::string(kResult) + rest; }
+const pipeline::Operation kInvoke{"InvokeService", &xml::kCommandEnvelope,
+                                  xml::ResultRule::kContainsTrue, failure::kInvoke,
+                                  pipeline::OnExchangeFailure::kOwnFailure};
 
-// Reads the answer into the session; false when the reading fails.
-bool ReadAnswer(std::string body, char* result_message) {
-  xml::ResponseDocument document;
-  if (!document.Load(std::move(body))) return false;
-  SessionState& s = Session();
-
-  pugi::xml_node response = document.First("soap:Body/InvokeServiceResponse");
-  if (response && result_message != nullptr) {
-    if (pugi::xml_node message = xml::Descendant(response, "DistCalc/ResultMessage")) {
-      xml::StoreResultText(result_message, 256, xml::Text(message));
+// Reads what the answer carries into the session.
+Reading ReadAnswer(const pipeline::Answer& answer, SessionState& s) {
+  const xml::ResponseDocument& document = answer.document;
+  const std::string base = answer.path + "/DistCalc/";
+  for (pugi::xml_node node : document.Select(base + "Environ")) {
+    if (!xml::ReadRecord(node, records::forms::kEnvironCommandAnswer, &s.response_environ)) {
+      return Reading::kUnreadable;
     }
   }
-  if (!CheckResult(document, kOperation, ResultRule::kContainsTrue, &response).proceed) {
-    return false;
+  for (pugi::xml_node node : document.Select(base + "Param")) {
+    if (!xml::Read(node, &s.param)) return Reading::kUnreadable;
   }
-  for (pugi::xml_node node : document.Select(Path("Environ"))) {
-    if (!ReadEnviron(node, "WSUrl", &s.response_environ)) return false;
-  }
-  for (pugi::xml_node node : document.Select(Path("Param"))) {
-    if (!ReadParam(node, &s.param)) return false;
-  }
-  std::vector<pugi::xml_node> locs = document.Select(Path("Locs/Loc"));
+  std::vector<pugi::xml_node> locs = document.Select(base + "Locs/Loc");
   if (!locs.empty()) {
-    if (ReadLocsInPlace(locs, &s.locs, /*grow=*/true) < 0) return false;
+    if (xml::ReadInPlace(locs, &s.locs, /*grow=*/true) < 0) return Reading::kUnreadable;
     s.locs.resize(locs.size());
   }
-  ReadPnts(document, Path("Pnts/Pnt"), &s.pnts);
-  return ReadRns(document.Select(Path("Rns/Rn")), &s.rns) &&
-         ReadTrds(document.Select(Path("Trds/Trd")), &s.trds) &&
-         ReadOneNWInfo(document.Select(Path("NWInfo")), &s.nwinfo);
-}
-
-int Fail() {
-  SetLastError(kInvokeFailed);
-  return 0;
+  xml::ReadPnts(document, base + "Pnts/Pnt", &s.pnts);
+  bool read = xml::ReadList(document.Select(base + "Rns/Rn"), &s.rns) &&
+              xml::ReadList(document.Select(base + "Trds/Trd"), &s.trds) &&
+              xml::ReadAtMostOne(document.Select(base + "NWInfo"), &s.nwinfo);
+  return read ? Reading::kRead : Reading::kUnreadable;
 }
 
 }  // namespace
 
 int Invoke(const char* command, char* result_message) {
-  if (command == nullptr) return Fail();
+  if (command == nullptr) {
+    SetLastError(failure::kInvoke);
+    return 0;
+  }
   SessionState& s = Session();
-  try {
-    std::string body;
-    WriteParam(s.param, &body);
+  pipeline::Call call;
+  call.identity = &s.distance_environ;
+  call.command = command;
+  call.write_body = [&](std::string* body) {
+    xml::WriteRecord(body, records::TableForm(records::kParam), &s.param);
     if (std::strstr(command, "ENUMNEARNODE") != nullptr) ClearLocs();
     ClearResults();
-    s.request_locs.resize(s.locs.size());
-    for (std::size_t i = 0; i < s.locs.size(); ++i) {
-      CopyLoc(&s.request_locs[i], &s.locs[i]);
+    WriteRequestLocs(body);
+  };
+  // The service's message comes before the result is judged, so that a
+  // refused command still delivers it.
+  call.before_check = [&](const xml::ResponseDocument& document) {
+    pugi::xml_node response = document.First(xml::ResponsePath(kInvoke.name));
+    if (response && result_message != nullptr) {
+      if (pugi::xml_node message = xml::Descendant(response, "DistCalc/ResultMessage")) {
+        xml::StoreResultText(result_message, 256, xml::Text(message));
+      }
     }
-    WriteLocs(s.request_locs, &body);
-
-    transport::SoapRequest request;
-    request.url = s.distance_environ.WSURL;
-    request.user_id = s.distance_environ.UserID;
-    request.uuid = s.distance_environ.UUID;
-    request.host = s.distance_environ.Host;
-    request.port = s.distance_environ.Port;
-    request.operation = kOperation;
-    request.body = body;
-    request.command = command;
-    std::string response;
-    if (transport::Exchange(request, &response) != transport::kSoapOk) return Fail();
-    if (!ReadAnswer(std::move(response), result_message)) return Fail();
-    return 1;
-  } catch (const std::bad_alloc&) {
-    return Fail();
-  }
+    return true;
+  };
+  call.read = [&](const pipeline::Answer& answer) { return ReadAnswer(answer, s); };
+  return pipeline::Run(kInvoke, call).stage == pipeline::Outcome::Stage::kDone ? 1 : 0;
 }
+
+const pipeline::Operation& InvokeOperation() { return kInvoke; }
 
 }  // namespace kolvarin::distance

@@ -4,6 +4,8 @@
 #ifndef KOLVARIN_DISTANCE_LISTS_H_
 #define KOLVARIN_DISTANCE_LISTS_H_
 
+#include <string>
+
 #include "kolvarin.h"
 
 namespace kolvarin::distance {
@@ -35,6 +37,11 @@ int GetNWInfo(NWInfo* out);
 // working copies, the point, node and toll lists, the per-destination toll
 // lists, and NWInfo and GeoInfo (their first byte, so they count as absent).
 void ClearResults();
+
+// Writes the locations (the geocoded destinations) as a request sends them,
+// from a working copy of the list made by the copy rule.
+void WriteRequestLocs(std::string* body);
+void WriteRequestGeoLocs(std::string* body);
 
 int GetGeoLocsCount();
 int GetGeoLocs(GeoLoc* out);

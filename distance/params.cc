@@ -1,78 +1,48 @@
 #include "distance/params.h"
 
-#include "distance/records.h"
-#include "frame/error.h"
 #include "frame/session.h"
+#include "records/list.h"
 
 namespace kolvarin::distance {
 namespace {
 
-// A parameter record of the session: where it is kept, how it is copied and
-// the failures of its two accessors.
+// A parameter record of the session: where it is kept and the failures of
+// its two accessors.
 template <typename T>
 struct ParamRecord {
   T SessionState::*member;
-  int (*copy)(T*, T*);
-  ErrorText get_failed;
-  ErrorText set_failed;
+  const Failure& get_failed;
+  const Failure& set_failed;
 };
 
 template <typename T>
 int Get(const ParamRecord<T>& record, T* out) {
-  if (out == nullptr) {
-    SetLastError(record.get_failed);
-    return 0;
-  }
-  record.copy(out, &(Session().*record.member));
-  return 1;
+  return records::GetRecord(Session().*record.member, out, record.get_failed);
 }
 
 template <typename T>
 int Set(const ParamRecord<T>& record, T* in) {
-  if (in == nullptr) {
-    SetLastError(record.set_failed);
-    return 0;
-  }
-  record.copy(&(Session().*record.member), in);
-  return 1;
+  return records::SetRecord(Session().*record.member, in, record.set_failed);
 }
 
-const ParamRecord<CRParam> kCR{
-    &SessionState::cr_param, CopyCRParam,
-    {4361, u8"CalcRoute Parameter取得に失敗しました"},
-    {4362, u8"CalcRoute Parameter設定に失敗しました"}};
-const ParamRecord<CSLParam> kCSL{
-    &SessionState::csl_param, CopyCSLParam,
-    {4371, u8"CalcStraightLine Parameter取得に失敗しました"},
-    {4372, u8"CalcStraightLine Parameter設定に失敗しました"}};
-const ParamRecord<CAParam> kCA{
-    &SessionState::ca_param, CopyCAParam,
-    {4301, u8"CalcArea Parameter取得に失敗しました"},
-    {4302, u8"CalcArea Parameter設定に失敗しました"}};
-const ParamRecord<CA2Param> kCA2{
-    &SessionState::ca2_param, CopyCA2Param,
-    {4321, u8"CalcArea2 Parameter取得に失敗しました"},
-    {4322, u8"CalcArea2 Parameter設定に失敗しました"}};
-const ParamRecord<CA3Param> kCA3{
-    &SessionState::ca3_param, CopyCA3Param,
-    {4341, u8"CalcArea3 Parameter取得に失敗しました"},
-    {4342, u8"CalcArea3 Parameter設定に失敗しました"}};
-const ParamRecord<COWParam> kCOW{
-    &SessionState::cow_param, CopyCOWParam,
-    {4311, u8"CalcOneWay Parameter取得に失敗しました"},
-    {4312, u8"CalcOneWay Parameter設定に失敗しました"}};
-const ParamRecord<COW2Param> kCOW2{
-    &SessionState::cow2_param, CopyCOW2Param,
-    {4331, u8"CalcOneWay2 Parameter取得に失敗しました"},
-    {4332, u8"CalcOneWay2 Parameter設定に失敗しました"}};
-const ParamRecord<COW3Param> kCOW3{
-    &SessionState::cow3_param, CopyCOW3Param,
-    {4351, u8"CalcOneWay3 Parameter取得に失敗しました"},
-    {4352, u8"CalcOneWay3 Parameter設定に失敗しました"}};
-const ParamRecord<COW4Param> kCOW4{
-    &SessionState::cow4_param, CopyCOW4Param,
-    {4371, u8"CalcOneWay4 Parameter取得に失敗しました"},
-    {4372, u8"CalcOneWay4 Parameter設定に失敗しました"}};
+const ParamRecord<CRParam> kCR{&SessionState::cr_param, failure::kGetCRParam,
+                               failure::kSetCRParam};
+const ParamRecord<CSLParam> kCSL{&SessionState::csl_param, failure::kGetCSLParam,
+                                 failure::kSetCSLParam};
+const ParamRecord<CAParam> kCA{&SessionState::ca_param, failure::kGetCAParam,
+                               failure::kSetCAParam};
+const ParamRecord<CA2Param> kCA2{&SessionState::ca2_param, failure::kGetCA2Param,
+                                 failure::kSetCA2Param};
+const ParamRecord<CA3Param> kCA3{&SessionState::ca3_param, failure::kGetCA3Param,
+                                 failure::kSetCA3Param};
+const ParamRecord<COWParam> kCOW{&SessionState::cow_param, failure::kGetCOWParam,
+                                 failure::kSetCOWParam};
+const ParamRecord<COW2Param> kCOW2{&SessionState::cow2_param, failure::kGetCOW2Param,
+                                   failure::kSetCOW2Param};
+const ParamRecord<COW3Param> kCOW3{&SessionState::cow3_param, failure::kGetCOW3Param,
+                                   failure::kSetCOW3Param};
+const ParamRecord<COW4Param> kCOW4{&SessionState::cow4_param, failure::kGetCOW4Param,
+                                   failure::kSetCOW4Param};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // subsystem that does the work.
 #include "kolvarin.h"
 
+#include "admin/admin.h"
 #include "csv/location_file.h"
 #include "distance/calculations.h"
 #include "distance/invoke.h"
@@ -9,121 +10,120 @@
 #include "distance/params.h"
 #include "exports/guard.h"
 #include "frame/library.h"
-#include "admin/admin.h"
+#include "frame/settings.h"
 #include "geocode/address_search.h"
 #include "geocode/geo_invoke.h"
 #include "geocode/geo_records.h"
-#include "platform/message_box.h"
-#include "transport/configuration.h"
 
-using kolvarin::Guarded;
+using kolvarin::Locked;
+namespace admin = kolvarin::admin;
 namespace csv = kolvarin::csv;
 namespace distance = kolvarin::distance;
 namespace geocode = kolvarin::geocode;
-namespace transport = kolvarin::transport;
+namespace settings = kolvarin::settings;
 
 // Library and last error.
-NVX_EXPORT int NVX_RVWS_GetLibVersion(void) { return kolvarin::kLibVersion; }
+NVX_EXPORT int NVX_RVWS_GetLibVersion(void) { return kolvarin::LibVersion(); }
 NVX_EXPORT int NVX_RVWS_LastErrorCode(void) {
-  return Guarded(0, [] { return kolvarin::RvwsLastErrorCode(); });
+  return Locked(0, [] { return kolvarin::RvwsLastErrorCode(); });
 }
 NVX_EXPORT int NVX_RVWS_LastErrorMessage(char* out) {
-  return Guarded(-1, [&] { return kolvarin::RvwsLastErrorMessage(out); });
+  return Locked(-1, [&] { return kolvarin::RvwsLastErrorMessage(out); });
 }
 NVX_EXPORT int NVX_KPWS_LastErrorCode(void) {
-  return Guarded(0, [] { return kolvarin::KpwsLastErrorCode(); });
+  return Locked(0, [] { return kolvarin::KpwsLastErrorCode(); });
 }
 NVX_EXPORT int NVX_KPWS_LastErrorMessage(char* out) {
-  return Guarded(-1, [&] { return kolvarin::KpwsLastErrorMessage(out); });
+  return Locked(-1, [&] { return kolvarin::KpwsLastErrorMessage(out); });
 }
 NVX_EXPORT void NVX_SetMessageBoxHandler(NVX_MessageBoxHandler handler,
                                          void* context) {
-  Guarded(0, [&] {
-    kolvarin::platform::SetMessageBoxHandler(handler, context);
+  Locked(0, [&] {
+    kolvarin::SetMessageBoxHandler(handler, context);
     return 0;
   });
 }
 
 // Identity, generic parameters, locations and results.
 NVX_EXPORT int NVX_RVWS_GetEnviron(Environ* out) {
-  return Guarded(0, [&] { return distance::GetEnviron(out); });
+  return Locked(0, [&] { return distance::GetEnviron(out); });
 }
 NVX_EXPORT int NVX_RVWS_SetEnviron(Environ* in) {
-  return Guarded(0, [&] { return distance::SetEnviron(in); });
+  return Locked(0, [&] { return distance::SetEnviron(in); });
 }
 NVX_EXPORT int NVX_RVWS_GetParam(Param* out) {
-  return Guarded(0, [&] { return distance::GetParam(out); });
+  return Locked(0, [&] { return distance::GetParam(out); });
 }
 NVX_EXPORT int NVX_RVWS_SetParam(Param* in) {
-  return Guarded(0, [&] { return distance::SetParam(in); });
+  return Locked(0, [&] { return distance::SetParam(in); });
 }
 NVX_EXPORT int NVX_RVWS_GetLocsCount(void) {
-  return Guarded(0, [] { return distance::GetLocsCount(); });
+  return Locked(0, [] { return distance::GetLocsCount(); });
 }
 NVX_EXPORT int NVX_RVWS_GetLocs(Loc* out) {
-  return Guarded(0, [&] { return distance::GetLocs(out); });
+  return Locked(0, [&] { return distance::GetLocs(out); });
 }
 NVX_EXPORT int NVX_RVWS_SetLocs(Loc* in, int n) {
-  return Guarded(0, [&] { return distance::SetLocs(in, n); });
+  return Locked(0, [&] { return distance::SetLocs(in, n); });
 }
 NVX_EXPORT int NVX_RVWS_ClearLocs(void) {
-  return Guarded(0, [] { return distance::ClearLocs(); });
+  return Locked(0, [] { return distance::ClearLocs(); });
 }
 NVX_EXPORT int NVX_RVWS_GetLoc(Loc* out, int index) {
-  return Guarded(0, [&] { return distance::GetLoc(out, index); });
+  return Locked(0, [&] { return distance::GetLoc(out, index); });
 }
 NVX_EXPORT int NVX_RVWS_AddLoc(Loc* in) {
-  return Guarded(-1, [&] { return distance::AddLoc(in); });
+  return Locked(-1, [&] { return distance::AddLoc(in); });
 }
 NVX_EXPORT int NVX_RVWS_GetPntsCount(void) {
-  return Guarded(0, [] { return distance::GetPntsCount(); });
+  return Locked(0, [] { return distance::GetPntsCount(); });
 }
 NVX_EXPORT int NVX_RVWS_GetPnts(Pnt* out) {
-  return Guarded(0, [&] { return distance::GetPnts(out); });
+  return Locked(0, [&] { return distance::GetPnts(out); });
 }
 NVX_EXPORT int NVX_RVWS_GetPnt(Pnt* out, int index) {
-  return Guarded(0, [&] { return distance::GetPnt(out, index); });
+  return Locked(0, [&] { return distance::GetPnt(out, index); });
 }
 NVX_EXPORT int NVX_RVWS_GetRnsCount(void) {
-  return Guarded(0, [] { return distance::GetRnsCount(); });
+  return Locked(0, [] { return distance::GetRnsCount(); });
 }
 NVX_EXPORT int NVX_RVWS_GetRns(Rn* out) {
-  return Guarded(0, [&] { return distance::GetRns(out); });
+  return Locked(0, [&] { return distance::GetRns(out); });
 }
 NVX_EXPORT int NVX_RVWS_GetRn(Rn* out, int index) {
-  return Guarded(0, [&] { return distance::GetRn(out, index); });
+  return Locked(0, [&] { return distance::GetRn(out, index); });
 }
 NVX_EXPORT int NVX_RVWS_GetTrdsCount(void) {
-  return Guarded(0, [] { return distance::GetTrdsCount(); });
+  return Locked(0, [] { return distance::GetTrdsCount(); });
 }
 NVX_EXPORT int NVX_RVWS_GetTrds(Trd* out) {
-  return Guarded(0, [&] { return distance::GetTrds(out); });
+  return Locked(0, [&] { return distance::GetTrds(out); });
 }
 NVX_EXPORT int NVX_RVWS_GetTrd(Trd* out, int index) {
-  return Guarded(0, [&] { return distance::GetTrd(out, index); });
+  return Locked(0, [&] { return distance::GetTrd(out, index); });
 }
 NVX_EXPORT int NVX_RVWS_GetNWInfo(NWInfo* out) {
-  return Guarded(0, [&] { return distance::GetNWInfo(out); });
+  return Locked(0, [&] { return distance::GetNWInfo(out); });
 }
 
 // Location files.
 NVX_EXPORT int NVX_RVWS_SaveLocsbyCSV(const char* path) {
-  return Guarded(0, [&] { return csv::SaveLocsbyCSV(path); });
+  return Locked(0, [&] { return csv::SaveLocsbyCSV(path); });
 }
 NVX_EXPORT int NVX_RVWS_LoadLocationbyCSV(const char* path) {
-  return Guarded(-1, [&] { return csv::LoadLocationbyCSV(path); });
+  return Locked(-1, [&] { return csv::LoadLocationbyCSV(path); });
 }
 NVX_EXPORT int NVX_RVWS_SaveLocationbyCSV(const char* path) {
-  return Guarded(0, [&] { return csv::SaveLocationbyCSV(path); });
+  return Locked(0, [&] { return csv::SaveLocationbyCSV(path); });
 }
 
 // Parameter records of the calculations.
 #define NVX_PARAM_EXPORTS(Record)                                  \
   NVX_EXPORT int NVX_RVWS_Get##Record(Record* out) {               \
-    return Guarded(0, [&] { return distance::Get##Record(out); }); \
+    return Locked(0, [&] { return distance::Get##Record(out); }); \
   }                                                                \
   NVX_EXPORT int NVX_RVWS_Set##Record(Record* in) {                \
-    return Guarded(0, [&] { return distance::Set##Record(in); });  \
+    return Locked(0, [&] { return distance::Set##Record(in); });  \
   }
 NVX_PARAM_EXPORTS(CRParam)
 NVX_PARAM_EXPORTS(CSLParam)
@@ -138,81 +138,81 @@ NVX_PARAM_EXPORTS(COW4Param)
 
 // Geocoded destinations.
 NVX_EXPORT int NVX_RVWS_GetGeoLocsCount(void) {
-  return Guarded(0, [] { return distance::GetGeoLocsCount(); });
+  return Locked(0, [] { return distance::GetGeoLocsCount(); });
 }
 NVX_EXPORT int NVX_RVWS_GetGeoLocs(GeoLoc* out) {
-  return Guarded(0, [&] { return distance::GetGeoLocs(out); });
+  return Locked(0, [&] { return distance::GetGeoLocs(out); });
 }
 NVX_EXPORT int NVX_RVWS_SetGeoLocs(GeoLoc* in, int n) {
-  return Guarded(0, [&] { return distance::SetGeoLocs(in, n); });
+  return Locked(0, [&] { return distance::SetGeoLocs(in, n); });
 }
 NVX_EXPORT int NVX_RVWS_ClearGeoLocs(void) {
-  return Guarded(0, [] { return distance::ClearGeoLocs(); });
+  return Locked(0, [] { return distance::ClearGeoLocs(); });
 }
 NVX_EXPORT int NVX_RVWS_GetGeoLoc(GeoLoc* out, int index) {
-  return Guarded(0, [&] { return distance::GetGeoLoc(out, index); });
+  return Locked(0, [&] { return distance::GetGeoLoc(out, index); });
 }
 NVX_EXPORT int NVX_RVWS_AddGeoLoc(GeoLoc* in) {
-  return Guarded(-1, [&] { return distance::AddGeoLoc(in); });
+  return Locked(-1, [&] { return distance::AddGeoLoc(in); });
 }
 
 // Generic geocoding command records.
 NVX_EXPORT int NVX_RVWS_GetGeoEnviron(Environ* out) {
-  return Guarded(0, [&] { return geocode::GetGeoEnviron(out); });
+  return Locked(0, [&] { return geocode::GetGeoEnviron(out); });
 }
 NVX_EXPORT int NVX_RVWS_SetGeoEnviron(Environ* in) {
-  return Guarded(0, [&] { return geocode::SetGeoEnviron(in); });
+  return Locked(0, [&] { return geocode::SetGeoEnviron(in); });
 }
 NVX_EXPORT int NVX_RVWS_GetGeoParam(GeoParam* out) {
-  return Guarded(0, [&] { return geocode::GetGeoParam(out); });
+  return Locked(0, [&] { return geocode::GetGeoParam(out); });
 }
 NVX_EXPORT int NVX_RVWS_SetGeoParam(GeoParam* in) {
-  return Guarded(0, [&] { return geocode::SetGeoParam(in); });
+  return Locked(0, [&] { return geocode::SetGeoParam(in); });
 }
 NVX_EXPORT int NVX_RVWS_GetGeoItemsCount(void) {
-  return Guarded(0, [] { return geocode::GetGeoItemsCount(); });
+  return Locked(0, [] { return geocode::GetGeoItemsCount(); });
 }
 NVX_EXPORT int NVX_RVWS_ClearGeoItems(void) {
-  return Guarded(0, [] { return geocode::ClearGeoItems(); });
+  return Locked(0, [] { return geocode::ClearGeoItems(); });
 }
 NVX_EXPORT int NVX_RVWS_GetGeoItem(GeoItem* out, int index) {
-  return Guarded(0, [&] { return geocode::GetGeoItem(out, index); });
+  return Locked(0, [&] { return geocode::GetGeoItem(out, index); });
 }
 NVX_EXPORT int NVX_RVWS_AddGeoItem(GeoItem* in) {
-  return Guarded(-1, [&] { return geocode::AddGeoItem(in); });
+  return Locked(-1, [&] { return geocode::AddGeoItem(in); });
 }
 NVX_EXPORT int NVX_RVWS_GetGeoInfo(GeoInfo* out) {
-  return Guarded(0, [&] { return geocode::GetGeoInfo(out); });
+  return Locked(0, [&] { return geocode::GetGeoInfo(out); });
 }
 NVX_EXPORT int NVX_RVWS_GetGeoItems(GeoItem* out) {
-  return Guarded(0, [&] { return geocode::GetGeoItems(out); });
+  return Locked(0, [&] { return geocode::GetGeoItems(out); });
 }
 
 // Proxy and time-out configuration.
 NVX_EXPORT int NVX_RVWS_SetProxy(const char* server, const char* unused,
                                  const char* userName, const char* password) {
-  return Guarded(-1, [&] {
-    return transport::SetProxy(server, unused, userName, password);
+  return Locked(-1, [&] {
+    return settings::SetProxy(server, unused, userName, password);
   });
 }
 NVX_EXPORT int NVX_RVWS_SetProxy2(const char* server, const char* port,
                                   const char* userName, const char* password) {
-  return Guarded(0, [&] {
-    return transport::SetProxy2(server, port, userName, password);
+  return Locked(0, [&] {
+    return settings::SetProxy2(server, port, userName, password);
   });
 }
 NVX_EXPORT int NVX_RVWS_SetProxy3(const char* server, const char* port,
                                   const char* userName, const char* password) {
-  return Guarded(0, [&] {
-    return transport::SetProxy3(server, port, userName, password);
+  return Locked(0, [&] {
+    return settings::SetProxy3(server, port, userName, password);
   });
 }
 NVX_EXPORT int NVX_RVWS_SetProxyInfoA(int setting, const char* autoScriptUrl,
                                       const char* server, const char* port,
                                       const char* userName,
                                       const char* password) {
-  return Guarded(0, [&] {
-    return transport::SetProxyInfoA(setting, autoScriptUrl, server, port,
+  return Locked(0, [&] {
+    return settings::SetProxyInfoA(setting, autoScriptUrl, server, port,
                                     userName, password);
   });
 }
@@ -222,8 +222,8 @@ NVX_EXPORT int NVX_RVWS_SetProxyInfoW(int setting,
                                       const NVX_Char16* port,
                                       const NVX_Char16* userName,
                                       const NVX_Char16* password) {
-  return Guarded(0, [&] {
-    return transport::SetProxyInfoW(setting, autoScriptUrl, server, port,
+  return Locked(0, [&] {
+    return settings::SetProxyInfoW(setting, autoScriptUrl, server, port,
                                     userName, password);
   });
 }
@@ -231,26 +231,26 @@ NVX_EXPORT int NVX_RVWS_SetProxyInfo2(int setting, const char* autoScriptUrl,
                                       const char* server, const char* port,
                                       const char* userName,
                                       const char* password) {
-  return Guarded(0, [&] {
-    return transport::SetProxyInfo2(setting, autoScriptUrl, server, port,
+  return Locked(0, [&] {
+    return settings::SetProxyInfo2(setting, autoScriptUrl, server, port,
                                     userName, password);
   });
 }
 NVX_EXPORT int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs) {
-  return Guarded(-1, [&] {
-    return transport::SetTimeout(connectMs, sendMs, receiveMs);
+  return Locked(-1, [&] {
+    return settings::SetTimeout(connectMs, sendMs, receiveMs);
   });
 }
 
 // Generic distance command.
 NVX_EXPORT int NVX_RVWS_Invoke(const char* command, char* resultMessage) {
-  return Guarded(0, [&] { return kolvarin::distance::Invoke(command, resultMessage); });
+  return Locked(0, [&] { return distance::Invoke(command, resultMessage); });
 }
 
 // Calculations.
 #define NVX_CALC_EXPORT(Name)                                           \
   NVX_EXPORT int NVX_RVWS_##Name(void) {                                \
-    return Guarded(-1, [] { return kolvarin::distance::Name(); });      \
+    return Locked(-1, [] { return distance::Name(); });      \
   }
 NVX_CALC_EXPORT(CalcRoute)
 NVX_CALC_EXPORT(CalcOptRoute)
@@ -264,65 +264,65 @@ NVX_CALC_EXPORT(CalcOneWay3)
 NVX_CALC_EXPORT(CalcOneWay4)
 #undef NVX_CALC_EXPORT
 NVX_EXPORT int NVX_RVWS_GetCOW4Trd(Trd* out, int destination, int section) {
-  return Guarded(0, [&] {
-    return kolvarin::distance::GetCOW4Trd(out, destination, section);
+  return Locked(0, [&] {
+    return distance::GetCOW4Trd(out, destination, section);
   });
 }
 
 // Administration service and service messages.
 NVX_EXPORT int NVX_RVWS_GetUsableNWInfosCount(void) {
-  return Guarded(-1, [] { return kolvarin::admin::GetUsableNWInfosCount(); });
+  return Locked(-1, [] { return admin::GetUsableNWInfosCount(); });
 }
 NVX_EXPORT int NVX_RVWS_GetUsableNWInfo(NWInfo* out, int index) {
-  return Guarded(0, [&] { return kolvarin::admin::GetUsableNWInfo(out, index); });
+  return Locked(0, [&] { return admin::GetUsableNWInfo(out, index); });
 }
 NVX_EXPORT int NVX_RVWS_GetUsableRVServer(NWInfo* network) {
-  return Guarded(0, [&] { return kolvarin::admin::GetUsableRVServer(network); });
+  return Locked(0, [&] { return admin::GetUsableRVServer(network); });
 }
 NVX_EXPORT int NVX_RVWS_GetUsableGeoServer(void) {
-  return Guarded(0, [] { return kolvarin::admin::GetUsableGeoServer(); });
+  return Locked(0, [] { return admin::GetUsableGeoServer(); });
 }
 NVX_EXPORT int NVX_RVWS_GetUserInformation(UserInformation* out) {
-  return Guarded(0, [&] { return kolvarin::admin::GetUserInformation(out); });
+  return Locked(0, [&] { return admin::GetUserInformation(out); });
 }
 NVX_EXPORT int NVX_RVWS_GetRVWSMessage(int number, char* out) {
-  return Guarded(0, [&] { return kolvarin::admin::GetRVWSMessage(number, out); });
+  return Locked(0, [&] { return admin::GetRVWSMessage(number, out); });
 }
 NVX_EXPORT int NVX_KPWS_GetKPWSMessage(int number, char* out) {
-  return Guarded(0, [&] { return kolvarin::admin::GetKPWSMessage(number, out); });
+  return Locked(0, [&] { return admin::GetKPWSMessage(number, out); });
 }
 
 // Generic geocoding command.
 NVX_EXPORT int NVX_RVWS_GeoInvoke(const char* command, char* message) {
-  return Guarded(0, [&] { return geocode::GeoInvoke(command, message); });
+  return Locked(0, [&] { return geocode::GeoInvoke(command, message); });
 }
 
 // Address searches.
 NVX_EXPORT int NVX_KPWS_SearchAddress(Environ* environ, AddressSearchParam* param,
                                       int searchAddressLevel, int count,
                                       SearchAddressItem* items, GeoInfo* info) {
-  return Guarded(-1, [&] {
+  return Locked(-1, [&] {
     return geocode::SearchAddress(environ, param, searchAddressLevel, count, items, info);
   });
 }
 NVX_EXPORT int NVX_KPWS_CreateFullAddressByCd(Environ* environ, AddressSearchParam* param,
                                               int count, CreateFullAddressByCodeItem* items,
                                               GeoInfo* info) {
-  return Guarded(-1, [&] {
+  return Locked(-1, [&] {
     return geocode::CreateFullAddressByCd(environ, param, count, items, info);
   });
 }
 NVX_EXPORT int NVX_KPWS_SearchAddressCd(Environ* environ, AddressSearchParam* param,
                                         int count, SearchAddressCodeItem* items,
                                         GeoInfo* info) {
-  return Guarded(-1, [&] {
+  return Locked(-1, [&] {
     return geocode::SearchAddressCd(environ, param, count, items, info);
   });
 }
 NVX_EXPORT int NVX_KPWS_CountLowerAddressByCd(Environ* environ, AddressSearchParam* param,
                                               const char* addressCode, int* count,
                                               GeoInfo* info) {
-  return Guarded(-1, [&] {
+  return Locked(-1, [&] {
     return geocode::CountLowerAddressByCd(environ, param, addressCode, count, info);
   });
 }
@@ -330,7 +330,7 @@ NVX_EXPORT int NVX_KPWS_EnumLowerAddressByCd(Environ* environ, AddressSearchPara
                                              const char* addressCode, int capacity,
                                              GeoAddressItem* items, int* count,
                                              GeoInfo* info) {
-  return Guarded(2504, [&] {
+  return Locked(2504, [&] {
     return geocode::EnumLowerAddressByCd(environ, param, addressCode, capacity, items,
                                          count, info);
   });
@@ -338,26 +338,26 @@ NVX_EXPORT int NVX_KPWS_EnumLowerAddressByCd(Environ* environ, AddressSearchPara
 NVX_EXPORT int NVX_KPWS_GetNearestAddress(Environ* environ, AddressSearchParam* param,
                                           int count, GetNearestAddressItem* items,
                                           GeoInfo* info) {
-  return Guarded(-1, [&] {
+  return Locked(-1, [&] {
     return geocode::GetNearestAddress(environ, param, count, items, info);
   });
 }
 NVX_EXPORT int NVX_KPWS_SearchZip(Environ* environ, AddressSearchParam* param, int count,
                                   SearchZipItem* items, GeoInfo* info) {
-  return Guarded(-1, [&] {
+  return Locked(-1, [&] {
     return geocode::SearchZip(environ, param, count, items, info);
   });
 }
 NVX_EXPORT int NVX_KPWS_CountAddressByZip(Environ* environ, AddressSearchParam* param,
                                           const char* zip, int* count, GeoInfo* info) {
-  return Guarded(-1, [&] {
+  return Locked(-1, [&] {
     return geocode::CountAddressByZip(environ, param, zip, count, info);
   });
 }
 NVX_EXPORT int NVX_KPWS_EnumAddressByZip(Environ* environ, AddressSearchParam* param,
                                          const char* zip, int capacity, ZipItem* items,
                                          int* count, GeoInfo* info) {
-  return Guarded(2509, [&] {
+  return Locked(2509, [&] {
     return geocode::EnumAddressByZip(environ, param, zip, capacity, items, count, info);
   });
 }

@@ -15,7 +15,7 @@ namespace kolvarin {
 // Runs work() under the library lock; an exception that escapes it (none is
 // expected: the subsystems report their failures as codes) gives `failed`.
 template <typename Result, typename Work>
-Result Guarded(Result failed, Work&& work) {
+Result Locked(Result failed, Work&& work) {
   try {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
     return std::forward<Work>(work)();

@@ -12,13 +12,23 @@
 namespace kolvarin {
 namespace {
 
-void StoreMessage(const char* text, std::size_t length) {
+void Store(int code, const char* text, std::size_t length) {
   LastError& last = Session().last_error;
-  std::size_t n = length < kLastErrorMessageSize - 1 ? length
-                                                     : kLastErrorMessageSize - 1;
+  last.code = code;
+  std::size_t n = length < kLastErrorMessageSize - 1 ? length : kLastErrorMessageSize - 1;
   if (n < length) n = platform::Cp932CutPoint(text, n);
   std::memcpy(last.message, text, n);
   std::memset(last.message + n, 0, kLastErrorMessageSize - n);
+}
+
+void StoreFormatted(int code, const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0, '\0');
+  if (needed > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
+  Store(code, text.data(), text.size());
 }
 
 }  // namespace
@@ -36,28 +46,29 @@ const char* LocalText(const char* utf8) {
   return it->second.c_str();
 }
 
-void SetLastError(int code, const char* message_cp932) {
-  Session().last_error.code = code;
-  StoreMessage(message_cp932, std::strlen(message_cp932));
+void SetLastError(const Failure& failure) {
+  const char* message = LocalText(failure.message_utf8);
+  if (std::strstr(message, "%s") != nullptr) {
+    SetLastErrorFormatted(failure, "");
+    return;
+  }
+  Store(failure.code, message, std::strlen(message));
 }
 
-void SetLastError(const ErrorText& error) {
-  SetLastError(error.code, LocalText(error.message_utf8));
-}
-
-void SetLastErrorFormatted(ErrorText error, ...) {
-  const char* format = LocalText(error.message_utf8);
+void SetLastErrorFormatted(Failure failure, ...) {
   va_list args;
-  va_start(args, error);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0, '\0');
-  if (needed > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
+  va_start(args, failure);
+  StoreFormatted(failure.code, LocalText(failure.message_utf8), args);
   va_end(args);
-  Session().last_error.code = error.code;
-  StoreMessage(text.data(), text.size());
+}
+
+void SetExchangeFailure(int code, int transport_status) {
+  const Failure* failure = ExchangeFailure(code);
+  if (failure == nullptr) {
+    Store(code, "", 0);
+    return;
+  }
+  SetLastErrorFormatted(*failure, transport_status);
 }
 
 int LastErrorCode() { return Session().last_error.code; }

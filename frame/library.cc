@@ -21,6 +21,8 @@ int CopyMessage(char* out) {
 
 }  // namespace
 
+int LibVersion() { return KOLVARIN_VERSION; }
+
 int RvwsLastErrorCode() {
   platform::ShowMessageBox("NVX_RVWS_LastErrorCode", kCaption,
                            platform::Buttons::kOk);
@@ -36,5 +38,9 @@ int RvwsLastErrorMessage(char* out) {
 int KpwsLastErrorCode() { return LastErrorCode(); }
 
 int KpwsLastErrorMessage(char* out) { return CopyMessage(out); }
+
+void SetMessageBoxHandler(NVX_MessageBoxHandler handler, void* context) {
+  platform::SetMessageBoxHandler(handler, context);
+}
 
 }  // namespace kolvarin

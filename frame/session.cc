@@ -17,6 +17,21 @@ SessionState& Session() {
   return state;
 }
 
+void FreeSessionLists() {
+  SessionState& s = Session();
+  // Clearing a list keeps its storage for the next list of the session; only
+  // a swap with an empty list gives it back.
+  std::vector<Loc>().swap(s.locs);
+  std::vector<Loc>().swap(s.request_locs);
+  std::vector<Pnt>().swap(s.pnts);
+  std::vector<Rn>().swap(s.rns);
+  std::vector<Trd>().swap(s.trds);
+  std::vector<std::vector<Trd>>().swap(s.trd_lists);
+  std::vector<GeoItem>().swap(s.geo_items);
+  std::vector<GeoLoc>().swap(s.geo_locs);
+  std::vector<GeoLoc>().swap(s.request_geo_locs);
+}
+
 std::recursive_mutex& GlobalLock() {
   // Never destroyed: an export may still run while the process exits.
   static auto* lock = new std::recursive_mutex();

@@ -11,29 +11,10 @@
 #include <vector>
 
 #include "frame/error.h"
+#include "frame/settings.h"
 #include "kolvarin.h"
 
 namespace kolvarin {
-
-// How requests reach the network (see the Setting bits in kolvarin.h).
-// Texts are UTF-16, at most kProxyTextMax units.
-struct ProxySettings {
-  int setting = 0;
-  std::u16string auto_script_url;
-  std::u16string server;
-  int port = 0;
-  std::u16string user_name;
-  std::u16string password;
-};
-constexpr std::size_t kProxyTextMax = 2047;
-
-// Network time-outs in milliseconds; 0 means no limit.
-struct Timeouts {
-  int connect = 600000;
-  int send = 600000;
-  int receive = 600000;
-};
-constexpr int kDefaultTimeoutMs = 600000;
 
 struct LastError {
   int code = 0;
@@ -98,6 +79,9 @@ std::recursive_mutex& GlobalLock();
 
 // The default administration endpoint (WSURL of a fresh load).
 extern const char kDefaultAdminUrl[];
+
+// Frees the storage of every list of the session.  Runs at unload.
+void FreeSessionLists();
 
 }  // namespace kolvarin
 

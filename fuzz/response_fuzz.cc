@@ -1,5 +1,5 @@
 // Fuzz target of response reading: arbitrary bytes are loaded as a response
-// and every reader of the distance records runs over whatever they select.
+// and every record reader runs over whatever it selects.
 // Besides memory errors (the sanitizers), it stops on
 //  - a stored text that breaks the field rule: at most W-2 bytes,
 //    NUL-terminated, never ending in the first byte of a double-byte
@@ -14,77 +14,96 @@
 #include <string>
 #include <vector>
 
-#include "distance/record_xml.h"
-#include "distance/result_reading.h"
 #include "kolvarin.h"
 #include "platform/codepage.h"
+#include "records/forms.h"
+#include "records/tables.h"
+#include "xml/record_xml.h"
 #include "xml/response_document.h"
+#include "xml/result_check.h"
 
 namespace {
 
-using kolvarin::distance::Children;
-using kolvarin::distance::ResultRule;
+using kolvarin::records::FieldType;
+using kolvarin::records::RecordTable;
+using kolvarin::xml::Children;
+using kolvarin::xml::ResultRule;
 
-template <std::size_t W>
-void CheckField(const char (&field)[W]) {
-  const void* nul = std::memchr(field, '\0', W - 1);
+// A text field read from an answer: terminated within W-2 bytes, never
+// ending inside a double-byte character.
+void CheckField(const char* field, std::size_t width) {
+  const void* nul = std::memchr(field, '\0', width - 1);
   if (nul == nullptr) std::abort();
   std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nul) - field);
-  if (n > W - 2) std::abort();
+  if (n > width - 2) std::abort();
   if (kolvarin::platform::Cp932CutPoint(field, n) != n) std::abort();
 }
 
-void Check(const Environ& e) {
-  CheckField(e.UserID);
-  CheckField(e.UUID);
-  CheckField(e.HWUID);
-  CheckField(e.WSURL);
-  CheckField(e.Host);
+// Every text field of a record, by its table.
+void CheckRecord(const RecordTable& table, const char* record) {
+  for (std::size_t i = 0; i < table.count; ++i) {
+    const kolvarin::records::Field& f = table.fields[i];
+    if (f.type == FieldType::kText || f.type == FieldType::kTag) {
+      CheckField(record + f.offset, f.width);
+    } else if (f.type == FieldType::kRecord) {
+      CheckRecord(*f.record, record + f.offset);
+    }
+  }
 }
-void Check(const Param& p) {
-  CheckField(p.CalcArea_StartNode);
-  CheckField(p.CalcArea_StartLon);
-  CheckField(p.CalcArea_StartLat);
+
+template <typename T>
+void Check(const T& record) {
+  CheckRecord(*kolvarin::records::kTableOf<T>, reinterpret_cast<const char*>(&record));
 }
-void Check(const Loc& l) {
-  CheckField(l.Node);
-  CheckField(l.Lon);
-  CheckField(l.Lat);
-  CheckField(l.Tag);
-}
-void Check(const Pnt& p) {
-  CheckField(p.Lon);
-  CheckField(p.Lat);
-}
-void Check(const Rn& r) {
-  CheckField(r.NLCode);
-  CheckField(r.Name);
-  CheckField(r.Lon);
-  CheckField(r.Lat);
-}
-void Check(const Trd& t) {
-  CheckField(t.InRdName);
-  CheckField(t.InICName);
-  CheckField(t.OutRdName);
-  CheckField(t.OutICName);
-}
-void Check(const NWInfo& n) {
-  CheckField(n.Folder);
-  CheckField(n.Note);
-  CheckField(n.NWID);
-  CheckField(n.NWID_WithoutSpeed);
-}
+
 template <typename T>
 void CheckAll(const std::vector<T>& records) {
   for (const T& r : records) Check(r);
 }
 
+// Reads every kind of record from the first elements of the document, each
+// by its table, and checks its texts.
+template <typename T>
+void ReadAsRecord(pugi::xml_node node) {
+  for (Children children : {Children::kRequired, Children::kOptional}) {
+    T record{};
+    kolvarin::xml::Read(node, &record, children);
+    Check(record);
+  }
+}
+
+void ReadEveryRecord(pugi::xml_node node) {
+  ReadAsRecord<Environ>(node);
+  ReadAsRecord<Param>(node);
+  ReadAsRecord<Loc>(node);
+  ReadAsRecord<Rn>(node);
+  ReadAsRecord<Trd>(node);
+  ReadAsRecord<NWInfo>(node);
+  ReadAsRecord<GeoLoc>(node);
+  ReadAsRecord<UserInformation>(node);
+  ReadAsRecord<GeoItem>(node);
+  ReadAsRecord<GeoInfo>(node);
+  ReadAsRecord<GeoAddressItem>(node);
+  ReadAsRecord<SearchAddressCodeItem>(node);
+  ReadAsRecord<GetNearestAddressItem>(node);
+  ReadAsRecord<ZipItem>(node);
+  for (const kolvarin::records::Form* form :
+       {&kolvarin::records::forms::kEnvironCommandAnswer,
+        &kolvarin::records::forms::kSearchAddressItemAnswer,
+        &kolvarin::records::forms::kCreateFullAddressByCodeItemAnswer,
+        &kolvarin::records::forms::kGetNearestAddressItemAnswer,
+        &kolvarin::records::forms::kSearchZipItemAnswer}) {
+    std::vector<char> record(form->table->size);
+    kolvarin::xml::ReadRecord(node, *form, record.data());
+    CheckRecord(*form->table, record.data());
+  }
+}
+
 void ReadAll(const kolvarin::xml::ResponseDocument& document) {
-  namespace d = kolvarin::distance;
   pugi::xml_node response;
-  for (ResultRule rule :
-       {ResultRule::kContainsTrue, ResultRule::kExactlyZero, ResultRule::kContainsZero}) {
-    d::CheckResult(document, "InvokeService", rule, &response);
+  for (ResultRule rule : {ResultRule::kContainsTrue, ResultRule::kExactlyZero,
+                          ResultRule::kContainsZero, ResultRule::kPresent}) {
+    kolvarin::xml::CheckResult(document, "InvokeService", rule, &response);
   }
   if (!response) response = document.First("soap:Body/InvokeServiceResponse");
   if (response) {
@@ -92,28 +111,28 @@ void ReadAll(const kolvarin::xml::ResponseDocument& document) {
     std::memset(message, 0x7F, sizeof message);
     pugi::xml_node node = kolvarin::xml::Descendant(response, "DistCalc/ResultMessage");
     kolvarin::xml::StoreResultText(message, sizeof message, kolvarin::xml::Text(node));
-    CheckField(message);
+    CheckField(message, sizeof message);
   }
 
   const std::string base = "soap:Body/InvokeServiceResponse/DistCalc/";
   for (pugi::xml_node node : document.Select(base + "Environ")) {
     Environ env{};
-    d::ReadEnviron(node, "WSUrl", &env);
+    kolvarin::xml::ReadRecord(node, kolvarin::records::forms::kEnvironCommandAnswer, &env);
     Check(env);
   }
   for (pugi::xml_node node : document.Select(base + "Param")) {
     Param param{};
-    d::ReadParam(node, &param);
+    kolvarin::xml::Read(node, &param);
     Check(param);
   }
   std::vector<pugi::xml_node> loc_nodes = document.Select(base + "Locs/Loc");
   for (bool grow : {true, false}) {
     std::vector<Loc> locs(2);
-    d::ReadLocsInPlace(loc_nodes, &locs, grow);
+    kolvarin::xml::ReadInPlace(loc_nodes, &locs, grow);
     CheckAll(locs);
   }
   std::vector<Pnt> pnts;
-  d::ReadPnts(document, base + "Pnts/Pnt", &pnts);
+  kolvarin::xml::ReadPnts(document, base + "Pnts/Pnt", &pnts);
   CheckAll(pnts);
   // The same points by the plain rule.
   std::vector<pugi::xml_node> pnt_nodes = document.Select(base + "Pnts/Pnt");
@@ -129,16 +148,19 @@ void ReadAll(const kolvarin::xml::ResponseDocument& document) {
     }
   }
   std::vector<Rn> rns;
-  d::ReadRns(document.Select(base + "Rns/Rn"), &rns);
+  kolvarin::xml::ReadList(document.Select(base + "Rns/Rn"), &rns);
   CheckAll(rns);
   std::vector<Trd> trds;
-  d::ReadTrds(document.Select(base + "Trds/Trd"), &trds);
+  kolvarin::xml::ReadList(document.Select(base + "Trds/Trd"), &trds);
   CheckAll(trds);
   for (Children children : {Children::kRequired, Children::kOptional}) {
     NWInfo info{};
-    d::ReadOneNWInfo(document.Select(base + "NWInfo"), &info, children);
+    kolvarin::xml::ReadAtMostOne(document.Select(base + "NWInfo"), &info, children);
     Check(info);
   }
+  // Every record kind from the root and from its first elements.
+  pugi::xml_node node = document.root();
+  for (int i = 0; i < 4 && node; ++i, node = node.first_child()) ReadEveryRecord(node);
 }
 
 // StoreElementText and ElementInt against the plain rules, for the first

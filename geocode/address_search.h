@@ -12,7 +12,10 @@
 #ifndef KOLVARIN_GEOCODE_ADDRESS_SEARCH_H_
 #define KOLVARIN_GEOCODE_ADDRESS_SEARCH_H_
 
+#include <vector>
+
 #include "kolvarin.h"
+#include "pipeline/operation.h"
 
 namespace kolvarin::geocode {
 
@@ -35,6 +38,9 @@ int CountAddressByZip(Environ* environ, AddressSearchParam* param, const char* z
                       int* count, GeoInfo* info);
 int EnumAddressByZip(Environ* environ, AddressSearchParam* param, const char* zip,
                      int capacity, ZipItem* items, int* count, GeoInfo* info);
+
+// The descriptions of the searches.
+std::vector<const pipeline::Operation*> Operations();
 
 }  // namespace kolvarin::geocode
 

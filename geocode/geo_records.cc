@@ -3,60 +3,26 @@
 #include <new>
 #include <vector>
 
-#include "distance/records.h"
 #include "frame/error.h"
 #include "frame/session.h"
+#include "records/list.h"
 
 namespace kolvarin::geocode {
-namespace {
-
-constexpr ErrorText kGetGeoEnvironFailed{2201, u8"Environment(住所検索用)取得に失敗しました"};
-constexpr ErrorText kSetGeoEnvironFailed{2202, u8"Environment(住所検索用)設定に失敗しました"};
-constexpr ErrorText kGetGeoParamFailed{2301, u8"Parameter(住所検索用)取得に失敗しました"};
-constexpr ErrorText kSetGeoParamFailed{2302, u8"Parameter(住所検索用)設定に失敗しました"};
-constexpr ErrorText kGetGeoItemsFailed{2401, u8"GeoItems取得に失敗しました"};
-constexpr ErrorText kGetGeoItemFailed{2411, u8"GeoItem取得に失敗しました"};
-constexpr ErrorText kNoGeoItem{2412, u8"GeoItemがありません"};
-constexpr ErrorText kAddGeoItemFailed{2421, u8"GeoItem追加に失敗しました"};
-constexpr ErrorText kGetGeoInfoFailed{2901, u8"GeoInfo取得に失敗しました"};
-constexpr ErrorText kNoGeoInfo{2911, u8"GeoInfoがありません"};
-
-}  // namespace
 
 int GetGeoEnviron(Environ* out) {
-  if (out == nullptr) {
-    SetLastError(kGetGeoEnvironFailed);
-    return 0;
-  }
-  CopyEnviron(out, &Session().geo_environ);
-  return 1;
+  return records::GetRecord(Session().geo_environ, out, failure::kGetGeoEnviron);
 }
 
 int SetGeoEnviron(Environ* in) {
-  if (in == nullptr) {
-    SetLastError(kSetGeoEnvironFailed);
-    return 0;
-  }
-  CopyEnviron(&Session().geo_environ, in);
-  return 1;
+  return records::SetRecord(Session().geo_environ, in, failure::kSetGeoEnviron);
 }
 
 int GetGeoParam(GeoParam* out) {
-  if (out == nullptr) {
-    SetLastError(kGetGeoParamFailed);
-    return 0;
-  }
-  CopyGeoParam(out, &Session().geo_param);
-  return 1;
+  return records::GetRecord(Session().geo_param, out, failure::kGetGeoParam);
 }
 
 int SetGeoParam(GeoParam* in) {
-  if (in == nullptr) {
-    SetLastError(kSetGeoParamFailed);
-    return 0;
-  }
-  CopyGeoParam(&Session().geo_param, in);
-  return 1;
+  return records::SetRecord(Session().geo_param, in, failure::kSetGeoParam);
 }
 
 int GetGeoItemsCount() { return static_cast<int>(Session().geo_items.size()); }
@@ -69,58 +35,51 @@ int ClearGeoItems() {
 int GetGeoItem(GeoItem* out, int index) {
   std::vector<GeoItem>& items = Session().geo_items;
   if (index < 0 || static_cast<std::size_t>(index) >= items.size()) {
-    SetLastError(kGetGeoItemsFailed);
+    SetLastError(failure::kGetGeoItems);
     return 0;
   }
   if (out == nullptr) {
-    SetLastError(kGetGeoItemFailed);
+    SetLastError(failure::kGetGeoItem);
     return 0;
   }
-  CopyGeoItem(out, &items[index]);
+  records::Copy(out, &items[static_cast<std::size_t>(index)]);
   return 1;
 }
 
 int AddGeoItem(GeoItem* in) {
   std::vector<GeoItem>& items = Session().geo_items;
-  if (in == nullptr || items.size() >= static_cast<std::size_t>(kGeoItemsMax)) {
-    SetLastError(kAddGeoItemFailed);
+  if (items.size() >= static_cast<std::size_t>(kGeoItemsMax)) {
+    SetLastError(failure::kAddGeoItem);
     return -1;
   }
-  try {
-    items.emplace_back();
-  } catch (const std::bad_alloc&) {
-    SetLastError(kAddGeoItemFailed);
-    return -1;
-  }
-  CopyGeoItem(&items.back(), in);
-  return static_cast<int>(items.size());
+  return records::Append(items, in, failure::kAddGeoItem);
 }
 
 int GetGeoInfo(GeoInfo* out) {
   if (out == nullptr) {
-    SetLastError(kGetGeoInfoFailed);
+    SetLastError(failure::kGetGeoInfo);
     return 0;
   }
   SessionState& s = Session();
   if (s.geo_info.Folder[0] == '\0') {
-    SetLastError(kNoGeoInfo);
+    SetLastError(failure::kNoGeoInfo);
     return 0;
   }
-  CopyGeoInfo(out, &s.geo_info);
+  records::Copy(out, &s.geo_info);
   return 1;
 }
 
 int GetGeoItems(GeoItem* out) {
   std::vector<GeoItem>& items = Session().geo_items;
   if (out == nullptr) {
-    SetLastError(kGetGeoItemsFailed);
+    SetLastError(failure::kGetGeoItems);
     return 0;
   }
   if (items.empty()) {
-    SetLastError(kNoGeoItem);
+    SetLastError(failure::kNoGeoItem);
     return 0;
   }
-  for (std::size_t i = 0; i < items.size(); ++i) CopyGeoItem(&out[i], &items[i]);
+  for (std::size_t i = 0; i < items.size(); ++i) records::Copy(&out[i], &items[i]);
   return 1;
 }
 

@@ -31,6 +31,8 @@
 
 #include <stddef.h>
 
+#include "kolvarin_version.h"
+
 #ifdef __cplusplus
 #include <cstdint>
 typedef char16_t NVX_Char16;
@@ -48,6 +50,187 @@ typedef char16_t NVX_Char16;
 #else
 #define NVX_API
 #endif
+
+/* ------------------------------------------------------------------------ */
+/* Failure codes                                                            */
+/*                                                                          */
+/* The code a failure leaves in the last-error store, read with             */
+/* NVX_KPWS_LastErrorCode, with the Japanese message that                   */
+/* NVX_KPWS_LastErrorMessage returns.  Numbers never change and are never   */
+/* reused.  4371 and 4372 belong to two parameter records each (the message */
+/* tells them apart).                                                       */
+/* ------------------------------------------------------------------------ */
+
+enum NVX_ErrorCode {
+  /* Server discovery, account information and service messages. */
+  NVX_ERR_USABLE_NWINFOS_COUNT = 1051,  /* no usable network could be read */
+  NVX_ERR_USABLE_NWINFO = 1061,         /* null out, or no network at that index */
+  NVX_ERR_USABLE_RV_SERVER = 1071,      /* the distance server was not discovered */
+  NVX_ERR_USABLE_GEO_SERVER = 2001,     /* the geocoding server was not discovered */
+  NVX_ERR_USER_INFORMATION = 3001,      /* account information not received */
+  NVX_ERR_RVWS_MESSAGE = 4501,          /* distance service message not received */
+  NVX_ERR_KPWS_MESSAGE = 4502,          /* geocoding service message not received */
+
+  /* The generic commands. */
+  NVX_ERR_INVOKE = 1111,     /* NVX_RVWS_Invoke failed, whatever the stage */
+  NVX_ERR_GEO_INVOKE = 2111, /* NVX_RVWS_GeoInvoke failed, whatever the stage */
+
+  /* Distance identity, parameters, locations and result lists. */
+  NVX_ERR_GET_ENVIRON = 1201, /* null out */
+  NVX_ERR_SET_ENVIRON = 1202, /* null in */
+  NVX_ERR_GET_PARAM = 1311,   /* null out */
+  NVX_ERR_SET_PARAM = 1312,   /* null in */
+  NVX_ERR_GET_LOCS = 1401,    /* null out */
+  NVX_ERR_SET_LOCS = 1402,    /* null in */
+  NVX_ERR_GET_LOC = 1411,     /* null out */
+  NVX_ERR_NO_LOC = 1412,      /* the location list is empty */
+  NVX_ERR_LOC_INDEX = 1413,   /* no location at that index */
+  NVX_ERR_ADD_LOC = 1421,     /* null in, or no memory for one more */
+  NVX_ERR_GET_PNTS = 1501,    /* null out */
+  NVX_ERR_GET_PNT = 1511,     /* null out */
+  NVX_ERR_NO_PNT = 1512,      /* the last result has no shape point */
+  NVX_ERR_PNT_INDEX = 1513,   /* no shape point at that index */
+  NVX_ERR_GET_RNS = 1601,     /* null out */
+  NVX_ERR_GET_RN = 1611,      /* null out */
+  NVX_ERR_NO_RN = 1612,       /* the last result has no route node */
+  NVX_ERR_RN_INDEX = 1613,    /* no route node at that index */
+  NVX_ERR_GET_TRDS = 1701,    /* null out */
+  NVX_ERR_GET_TRD = 1711,     /* null out */
+  NVX_ERR_NO_TRD = 1712,      /* the last result has no toll section */
+  NVX_ERR_TRD_INDEX = 1713,   /* no toll section at that index */
+  NVX_ERR_GET_NWINFO = 1801,  /* null out */
+  NVX_ERR_NO_NWINFO = 1811,   /* the last result has no network description */
+
+  /* Location files. */
+  NVX_ERR_LOCS_SAVE_CANCELLED = 1901, /* 15-column save: replacing cancelled */
+  NVX_ERR_LOCS_SAVE_OPEN = 1902,      /* 15-column save: bad path, or not opened */
+  NVX_ERR_LOCS_SAVE_WRITE = 1903,     /* 15-column save: a line not written */
+  NVX_ERR_LOC_SAVE_CANCELLED = 1911,  /* 4-column save: replacing cancelled */
+  NVX_ERR_LOC_SAVE_OPEN = 1912,       /* 4-column save: bad path, or not opened */
+  NVX_ERR_LOC_SAVE_WRITE = 1913,      /* 4-column save: a line not written */
+  NVX_ERR_LOC_LOAD_MISSING = 1921,    /* load: no such file */
+  NVX_ERR_LOC_LOAD_OPEN = 1922,       /* load: bad path, or not opened */
+  NVX_ERR_LOC_LOAD_READ = 1923,       /* load: unreadable, or not code page 932 */
+  NVX_ERR_LOC_LOAD_COLUMNS = 1924,    /* load: a line with other columns than the first */
+
+  /* Geocoding identity, parameters, items and data set. */
+  NVX_ERR_GET_GEO_ENVIRON = 2201, /* null out */
+  NVX_ERR_SET_GEO_ENVIRON = 2202, /* null in */
+  NVX_ERR_GET_GEO_PARAM = 2301,   /* null out */
+  NVX_ERR_SET_GEO_PARAM = 2302,   /* null in */
+  NVX_ERR_GET_GEO_ITEMS = 2401,   /* null out, or no item at that index */
+  NVX_ERR_GET_GEO_ITEM = 2411,    /* null out */
+  NVX_ERR_NO_GEO_ITEM = 2412,     /* the item table is empty */
+  NVX_ERR_ADD_GEO_ITEM = 2421,    /* null in, or the table is full */
+  NVX_ERR_GET_GEO_INFO = 2901,    /* null out */
+  NVX_ERR_NO_GEO_INFO = 2911,     /* no data-set description */
+
+  /* Address searches. */
+  NVX_ERR_SEARCH_ADDRESS = 2500,
+  NVX_ERR_SEARCH_ADDRESS_CODE = 2501,
+  NVX_ERR_CREATE_FULL_ADDRESS = 2502,
+  NVX_ERR_COUNT_LOWER_ADDRESS = 2503,
+  NVX_ERR_ENUM_LOWER_ADDRESS = 2504,
+  NVX_ERR_ENUM_LOWER_ADDRESS_CAPACITY = 2505, /* more addresses than capacity */
+  NVX_ERR_NEAREST_ADDRESS = 2506,
+  NVX_ERR_SEARCH_ZIP = 2507,
+  NVX_ERR_COUNT_ADDRESS_BY_ZIP = 2508,
+  NVX_ERR_ENUM_ADDRESS_BY_ZIP = 2509,
+  NVX_ERR_ENUM_ADDRESS_BY_ZIP_CAPACITY = 2510, /* more addresses than capacity */
+
+  /* Calculations: the operation failed, or its list was empty. */
+  NVX_ERR_CALC_AREA = 4001,
+  NVX_ERR_CALC_AREA2 = 4011,
+  NVX_ERR_CALC_AREA3 = 4021,
+  NVX_ERR_CALC_ONE_WAY = 4101,
+  NVX_ERR_CALC_ONE_WAY_EMPTY = 4102,
+  NVX_ERR_CALC_ONE_WAY2 = 4111,
+  NVX_ERR_CALC_ONE_WAY2_EMPTY = 4112,
+  NVX_ERR_CALC_ONE_WAY3 = 4121,
+  NVX_ERR_CALC_ONE_WAY3_EMPTY = 4122,
+  NVX_ERR_CALC_ONE_WAY4 = 4131,
+  NVX_ERR_CALC_ONE_WAY4_EMPTY = 4132,
+  NVX_ERR_CALC_ROUTE = 4201,
+  NVX_ERR_CALC_ROUTE_EMPTY = 4202,
+  NVX_ERR_CALC_OPT_ROUTE = 4211,
+  NVX_ERR_CALC_OPT_ROUTE_EMPTY = 4212,
+  NVX_ERR_CALC_STRAIGHT_LINE = 4221,
+  NVX_ERR_CALC_STRAIGHT_LINE_EMPTY = 4222,
+
+  /* Parameter records of the calculations: a null pointer. */
+  NVX_ERR_GET_CA_PARAM = 4301,
+  NVX_ERR_SET_CA_PARAM = 4302,
+  NVX_ERR_GET_COW_PARAM = 4311,
+  NVX_ERR_SET_COW_PARAM = 4312,
+  NVX_ERR_GET_CA2_PARAM = 4321,
+  NVX_ERR_SET_CA2_PARAM = 4322,
+  NVX_ERR_GET_COW2_PARAM = 4331,
+  NVX_ERR_SET_COW2_PARAM = 4332,
+  NVX_ERR_GET_CA3_PARAM = 4341,
+  NVX_ERR_SET_CA3_PARAM = 4342,
+  NVX_ERR_GET_COW3_PARAM = 4351,
+  NVX_ERR_SET_COW3_PARAM = 4352,
+  NVX_ERR_GET_CR_PARAM = 4361,
+  NVX_ERR_SET_CR_PARAM = 4362,
+  NVX_ERR_GET_CSL_PARAM = 4371,
+  NVX_ERR_SET_CSL_PARAM = 4372,
+  NVX_ERR_GET_COW4_PARAM = 4371, /* shares its number with NVX_ERR_GET_CSL_PARAM */
+  NVX_ERR_SET_COW4_PARAM = 4372, /* shares its number with NVX_ERR_SET_CSL_PARAM */
+
+  /* Geocoded destinations of the one-way calculations. */
+  NVX_ERR_GET_GEO_LOCS = 4401,  /* null out */
+  NVX_ERR_SET_GEO_LOCS = 4402,  /* null in */
+  NVX_ERR_GET_GEO_LOC = 4411,   /* null out */
+  NVX_ERR_NO_GEO_LOC = 4412,    /* the destination list is empty */
+  NVX_ERR_GEO_LOC_INDEX = 4413, /* no destination at that index */
+  NVX_ERR_ADD_GEO_LOC = 4421,   /* null in, or no memory for one more */
+
+  /* The exchange.  NVX_RVWS_TransportStatus-style details: the messages of
+   * the send and status failures end with the HTTP status or the network
+   * error number (12002 time-out, 12007 name not resolved, 12029 cannot
+   * connect, 12030 connection aborted, 12152 invalid answer, 12175 TLS). */
+  NVX_ERR_BAD_URL = 5000,           /* WSURL is no http or https URL */
+  NVX_ERR_SESSION = 5001,           /* reserved: not produced on this platform */
+  NVX_ERR_CONNECTION = 5002,        /* reserved: not produced on this platform */
+  NVX_ERR_REQUEST = 5003,           /* reserved: not produced on this platform */
+  NVX_ERR_NO_ENVELOPE = 5004,       /* the operation has no request envelope */
+  NVX_ERR_NO_RESPONSE = 5006,       /* sent, but no answer came */
+  NVX_ERR_STATUS_UNREADABLE = 5007, /* reserved: not produced on this platform */
+  NVX_ERR_BROKEN_BODY = 5008,       /* status 200, but the body broke off */
+  /* Sending failed; the code names the proxy mode in use. */
+  NVX_ERR_SEND_DIRECT = 5010,                    /* no proxy */
+  NVX_ERR_SEND_USER = 5011,                      /* user's settings, none set */
+  NVX_ERR_SEND_USER_DETECT = 5012,               /* user's settings: detection */
+  NVX_ERR_SEND_USER_SCRIPT = 5013,               /* user's settings: script */
+  NVX_ERR_SEND_USER_PROXY = 5014,                /* user's settings: proxy */
+  NVX_ERR_SEND_USER_DETECT_SCRIPT = 5015,        /* ... detection, script */
+  NVX_ERR_SEND_USER_DETECT_PROXY = 5016,         /* ... detection, proxy */
+  NVX_ERR_SEND_USER_SCRIPT_PROXY = 5017,         /* ... script, proxy */
+  NVX_ERR_SEND_USER_DETECT_SCRIPT_PROXY = 5018,  /* ... all three */
+  NVX_ERR_SEND_DISCOVERY = 5019,                 /* automatic discovery */
+  NVX_ERR_SEND_SCRIPT = 5020,                    /* configuration script */
+  NVX_ERR_SEND_NAMED_PROXY = 5021,               /* the named proxy */
+  NVX_ERR_SEND_DEFAULT_PROXY = 5022,             /* the machine's default */
+  /* The proxy could not be chosen; nothing was sent. */
+  NVX_ERR_DEFAULT_PROXY = 5100, /* the machine's default could not be read */
+  NVX_ERR_DISCOVERY = 5101,     /* a script was discovered but gave no answer */
+  NVX_ERR_SCRIPT = 5102,        /* the configuration script gave no answer */
+  NVX_ERR_NAMED_PROXY = 5103,   /* the named proxy has no server */
+  /* The server or proxy answered with a status other than 200; the code
+   * names the proxy sources that were used. */
+  NVX_ERR_STATUS_DIRECT = 5200,                   /* no proxy, or a named one */
+  NVX_ERR_STATUS_USER_DETECT = 5202,              /* user's settings: detection */
+  NVX_ERR_STATUS_USER_SCRIPT = 5203,              /* user's settings: script */
+  NVX_ERR_STATUS_USER_PROXY = 5204,               /* user's settings: proxy */
+  NVX_ERR_STATUS_USER_DETECT_SCRIPT = 5205,       /* ... detection, script */
+  NVX_ERR_STATUS_USER_DETECT_PROXY = 5206,        /* ... detection, proxy */
+  NVX_ERR_STATUS_USER_SCRIPT_PROXY = 5207,        /* ... script, proxy */
+  NVX_ERR_STATUS_USER_DETECT_SCRIPT_PROXY = 5208, /* ... all three */
+  NVX_ERR_STATUS_DISCOVERY = 5209,                /* automatic discovery */
+  NVX_ERR_STATUS_SCRIPT = 5210,                   /* configuration script */
+  NVX_ERR_STATUS_NAMED_PROXY = 5211,              /* the named proxy */
+  NVX_ERR_STATUS_DEFAULT_PROXY = 5212             /* the machine's default */
+};
 
 /* ------------------------------------------------------------------------ */
 /* Records of the distance service                                          */

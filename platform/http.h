@@ -1,8 +1,8 @@
 // One HTTP POST over HTTP or HTTPS, with a proxy choice and time-outs.
 //
-// Errors of the network are reported with the numbers of the original
-// platform's HTTP services, so that callers and their users see the same
-// codes everywhere: see HttpError.
+// Errors of the network are reported with the error numbers of the Windows
+// HTTP services, which the library's callers know from its Windows build and
+// find in its status codes: see HttpError.
 #ifndef KOLVARIN_PLATFORM_HTTP_H_
 #define KOLVARIN_PLATFORM_HTTP_H_
 
@@ -50,13 +50,14 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  enum class Stage {
-    kDone,     // a status was received; status and (for 200) body are set
-    kSend,     // the request could not be sent: error is set
-    kReceive,  // the request was sent, no answer came: error is set
-    kBody,     // status 200 came, but the body could not be read: error set
+  // How the exchange ended.
+  enum class Outcome {
+    kAnswered,    // a status was received; status and (for 200) body are set
+    kNotSent,     // the request could not be sent: error is set
+    kNoAnswer,    // the request was sent, no answer came: error is set
+    kBrokenBody,  // status 200 came, but the body broke off: error is set
   };
-  Stage stage = Stage::kSend;
+  Outcome outcome = Outcome::kNotSent;
   int error = 0;
   int status = 0;
   std::string body;

@@ -273,13 +273,13 @@ HttpResponse HttpPost(const HttpRequest& request) {
   curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connect_status);
 
   if (code == CURLE_OK) {
-    response.stage = HttpResponse::Stage::kDone;
+    response.outcome = HttpResponse::Outcome::kAnswered;
     response.status = static_cast<int>(status);
     return response;
   }
   // A proxy that refused the tunnel answered with a status of its own.
   if (connect_status != 0 && connect_status != 200) {
-    response.stage = HttpResponse::Stage::kDone;
+    response.outcome = HttpResponse::Outcome::kAnswered;
     response.status = static_cast<int>(connect_status);
     response.body.clear();
     return response;
@@ -288,17 +288,17 @@ HttpResponse HttpPost(const HttpRequest& request) {
   if (status != 0) {
     // The status line came; the body did not come whole.
     if (status != 200) {
-      response.stage = HttpResponse::Stage::kDone;
+      response.outcome = HttpResponse::Outcome::kAnswered;
       response.status = static_cast<int>(status);
       response.body.clear();
       return response;
     }
     response.status = 200;
-    response.stage = HttpResponse::Stage::kBody;
+    response.outcome = HttpResponse::Outcome::kBrokenBody;
   } else if (progress.upload_done) {
-    response.stage = HttpResponse::Stage::kReceive;
+    response.outcome = HttpResponse::Outcome::kNoAnswer;
   } else {
-    response.stage = HttpResponse::Stage::kSend;
+    response.outcome = HttpResponse::Outcome::kNotSent;
   }
   response.body.clear();
   return response;

@@ -11,17 +11,8 @@
 namespace kolvarin::platform {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii::ToLower(c);
-  return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && ascii::IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ascii::IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
+using ascii::Lower;
+using ascii::Trim;
 
 const char* Env(const char* lower, const char* upper) {
   const char* value = std::getenv(lower);

@@ -61,8 +61,7 @@ std::vector<std::string> WpadUrls(std::string_view domain) {
   std::vector<std::string> urls;
   while (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
   if (!IsDnsName(domain)) return urls;
-  std::string lower(domain);
-  for (char& c : lower) c = ascii::ToLower(c);
+  std::string lower = ascii::Lower(domain);
   std::string_view suffix = lower;
   do {
     urls.push_back("http://wpad." + std::string(suffix) + "/wpad.dat");

@@ -205,23 +205,6 @@ std::optional<std::string> ProxyAddress(std::string_view text) {
   return std::string(host) + ":" + std::to_string(number);
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && ascii::IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ascii::IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii::ToUpper(a[i]) !=
-        ascii::ToUpper(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool FetchProxyScript(const std::string& url, std::string* script) {
@@ -284,14 +267,14 @@ std::optional<std::string> RunProxyScript(const std::string& script, const std::
 std::optional<std::string> ProxyFromScriptAnswer(std::string_view answer) {
   while (!answer.empty()) {
     std::size_t end = answer.find(';');
-    std::string_view entry = Trim(answer.substr(0, end));
+    std::string_view entry = ascii::Trim(answer.substr(0, end));
     answer.remove_prefix(end == std::string_view::npos ? answer.size() : end + 1);
     std::size_t space = entry.find_first_of(" \t");
     std::string_view keyword = entry.substr(0, space);
     std::string_view rest =
-        space == std::string_view::npos ? std::string_view() : Trim(entry.substr(space));
-    if (EqualsIgnoringCase(keyword, "DIRECT") && rest.empty()) return std::string();
-    if (EqualsIgnoringCase(keyword, "PROXY")) {
+        space == std::string_view::npos ? std::string_view() : ascii::Trim(entry.substr(space));
+    if (ascii::EqualsIgnoringCase(keyword, "DIRECT") && rest.empty()) return std::string();
+    if (ascii::EqualsIgnoringCase(keyword, "PROXY")) {
       if (std::optional<std::string> address = ProxyAddress(rest)) return address;
     }
     // Any other entry (SOCKS, an unusable address, garbage) is passed over.

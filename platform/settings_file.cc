@@ -4,7 +4,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,19 +16,8 @@ namespace {
 
 constexpr const char* kSettingsRelativePath = "Halvorn Systems,Inc./Kolvarin.conf";
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii::ToLower(c);
-  return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  const char* kBlanks = " \t\r\n\f\v";
-  std::size_t begin = s.find_first_not_of(kBlanks);
-  if (begin == std::string_view::npos) return {};
-  std::size_t end = s.find_last_not_of(kBlanks);
-  return s.substr(begin, end - begin + 1);
-}
+using ascii::Lower;
+using ascii::Trim;
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -145,38 +133,6 @@ std::optional<std::string> UserSettingsPath() {
     return std::nullopt;
   }
   return home_dir + "/.config/" + kSettingsRelativePath;
-}
-
-std::optional<int> ParseSettingsNumber(std::string_view text) {
-  text = Trim(text);
-  if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text[0] == '-' || text[0] == '+') {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (base == 16 && ascii::IsXDigit(c)) {
-      digit = ascii::ToLower(c) - 'a' + 10;
-    } else {
-      return std::nullopt;
-    }
-    value = value * base + digit;
-    if (value > 0xFFFFFFFFull) return std::nullopt;  // not a 32-bit number
-  }
-  std::uint32_t bits = static_cast<std::uint32_t>(value);
-  if (negative) bits = ~bits + 1u;
-  return static_cast<int>(static_cast<std::int32_t>(bits));
 }
 
 }  // namespace kolvarin::platform

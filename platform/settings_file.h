@@ -41,11 +41,6 @@ std::optional<std::string> SystemSettingsPath();
 // $XDG_CONFIG_HOME (default ~/.config), whether or not it exists.
 std::optional<std::string> UserSettingsPath();
 
-// Reads a 32-bit number as a settings value: decimal, or hexadecimal after
-// "0x"; values beyond 31 bits wrap as a 32-bit register does (4294967295
-// reads as -1).  nullopt when the text is not such a number.
-std::optional<int> ParseSettingsNumber(std::string_view text);
-
 }  // namespace kolvarin::platform
 
 #endif  // KOLVARIN_PLATFORM_SETTINGS_FILE_H_

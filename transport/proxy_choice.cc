@@ -56,10 +56,11 @@ bool DefaultProxy(const platform::UrlParts& url, bool https, std::string* proxy)
 ProxyChoice InternetSettingsProxy(const ScriptQuestion& question,
                                   const platform::UrlParts& url, bool https) {
   ProxyChoice choice;
-  platform::InternetSettings ie = platform::ReadInternetSettings(https);
-  choice.stage = kStageInternetSettings;
+  choice.internet_settings = platform::ReadInternetSettings(https);
+  const platform::InternetSettings& ie = choice.internet_settings;
+  choice.sources = kSourceInternetSettings;
   if (ie.auto_detect) {
-    choice.stage |= kStageDiscovery;
+    choice.sources |= kSourceDiscovery;
     bool found = false;
     std::optional<std::string> answer = question.AskDiscovered(&found);
     if (answer) {
@@ -69,13 +70,13 @@ ProxyChoice InternetSettingsProxy(const ScriptQuestion& question,
     if (!found && DefaultProxy(url, https, &choice.proxy)) return choice;
   }
   if (!ie.auto_config_url.empty()) {
-    choice.stage |= kStageScript;
+    choice.sources |= kSourceScript;
     if (std::optional<std::string> answer = question.Ask(ie.auto_config_url)) {
       choice.proxy = *answer;
       return choice;
     }
   }
-  choice.stage |= kStageNamed;
+  choice.sources |= kSourceNamed;
   if (!ie.proxy_server.empty() && !platform::Bypasses(ie.proxy_bypass, url.host)) {
     choice.proxy = ie.proxy_server;
   }
@@ -102,37 +103,37 @@ ProxyChoice ChooseProxy(const ConnectionOptions& options, const std::string& url
     // The machine's default configuration; reading it is part of opening the
     // session, except for port 443.
     if (!DefaultProxy(url, https, &choice.proxy) && url.port != 443) {
-      choice.failure = kSoapDefaultProxyFailed;
+      choice.failure = NVX_ERR_DEFAULT_PROXY;
     }
     return choice;
   }
   if (setting & kInternetSettings) return InternetSettingsProxy(question, url, https);
   if (setting & kDiscovery) {
     // No script announced: the request goes out directly.
-    choice.stage = kStageDiscovery;
+    choice.sources = kSourceDiscovery;
     bool found = false;
     std::optional<std::string> answer = question.AskDiscovered(&found);
     if (answer) {
       choice.proxy = *answer;
     } else if (found) {
-      choice.failure = kSoapDiscoveryFailed;
+      choice.failure = NVX_ERR_DISCOVERY;
     }
     return choice;
   }
   if (setting & kScript) {
-    choice.stage = kStageScript;
+    choice.sources = kSourceScript;
     std::optional<std::string> answer = question.Ask(OptionText(options.auto_script_url));
     if (answer) {
       choice.proxy = *answer;
     } else {
-      choice.failure = kSoapScriptFailed;
+      choice.failure = NVX_ERR_SCRIPT;
     }
     return choice;
   }
-  choice.stage = kStageNamed;
+  choice.sources = kSourceNamed;
   std::string server = OptionText(options.server);
   if (server.empty()) {
-    choice.failure = kSoapNamedProxyFailed;
+    choice.failure = NVX_ERR_NAMED_PROXY;
   } else {
     choice.proxy = server + ":" + std::to_string(options.port);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/http.h"
+#include "platform/proxy_config.h"
 #include "transport/soap_call.h"
 
 namespace kolvarin::transport {
@@ -16,16 +17,18 @@ inline constexpr int kInternetSettings = 4;
 inline constexpr int kDiscovery = 8;
 inline constexpr int kScript = 16;
 
-// Bits of the stage value: the proxy sources a request used.
-inline constexpr int kStageInternetSettings = 4;
-inline constexpr int kStageDiscovery = 8;
-inline constexpr int kStageScript = 16;
-inline constexpr int kStageNamed = 32;
+// Bits of the proxy sources a request used (what the status codes name).
+inline constexpr int kSourceInternetSettings = 4;
+inline constexpr int kSourceDiscovery = 8;
+inline constexpr int kSourceScript = 16;
+inline constexpr int kSourceNamed = 32;
 
 struct ProxyChoice {
   int failure = 0;    // 0, or 5100 to 5103: the proxy could not be set
-  int stage = 0;      // the sources used
+  int sources = 0;    // the kSource bits of the sources used
   std::string proxy;  // "host:port"; empty: direct
+  // The user's Internet settings, when the mode read them.
+  platform::InternetSettings internet_settings;
 };
 
 // The UTF-8 form of a proxy text of the options (unpaired surrogates become

@@ -1,76 +1,69 @@
 #include "transport/soap_call.h"
 
+#include <utility>
+
 #include "platform/codepage.h"
 #include "platform/http.h"
 #include "platform/proxy_config.h"
 #include "transport/proxy_choice.h"
-#include "xml/request_text.h"
 
 namespace kolvarin::transport {
 namespace {
 
-bool Contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
-
-// The service whose headers an operation is sent with.
-xml::Service HeaderService(std::string_view operation, std::string_view command) {
-  if (Contains(operation, "InvokeService")) {
-    return xml::IsDistanceCommand(command) ? xml::Service::kRvws : xml::Service::kKpws;
-  }
-  for (std::string_view name : {"CalcRoute", "CalcOptRoute", "CalcArea", "CalcOneWay",
-                                "GetRVWSMessage"}) {
-    if (Contains(operation, name)) return xml::Service::kRvws;
-  }
-  for (std::string_view name :
-       {"GetKPWSMessage", "SearchAddress", "CreateFullAddressByCode",
-        "CountLowerAddressByCode", "EnumLowerAddressByCode", "GetNearestAddress",
-        "SearchZip", "CountAddressByZip", "EnumAddressByZip"}) {
-    if (Contains(operation, name)) return xml::Service::kKpws;
-  }
-  if (Contains(operation, "CalcStraightLine")) return xml::Service::kRvws;
-  return xml::Service::kRvadmin;
-}
-
-// The code of a failed send, by proxy mode.
-int SendFailureCode(int setting, bool https) {
-  if (!(setting & kUseProxy)) return 5010;
-  if (!(setting & kChosenProxy)) return 5022;
+// The code of a failed send, by proxy mode; in the user's Internet settings
+// mode, by what those settings hold.
+int SendFailureCode(int setting, const platform::InternetSettings& ie) {
+  if (!(setting & kUseProxy)) return NVX_ERR_SEND_DIRECT;
+  if (!(setting & kChosenProxy)) return NVX_ERR_SEND_DEFAULT_PROXY;
   if (setting & kInternetSettings) {
-    platform::InternetSettings ie = platform::ReadInternetSettings(https);
     bool url = !ie.auto_config_url.empty();
     bool server = !ie.proxy_server.empty();
-    if (ie.auto_detect) return url ? (server ? 5018 : 5015) : (server ? 5016 : 5012);
-    return url ? (server ? 5017 : 5013) : (server ? 5014 : 5011);
+    if (ie.auto_detect) {
+      if (url) return server ? NVX_ERR_SEND_USER_DETECT_SCRIPT_PROXY : NVX_ERR_SEND_USER_DETECT_SCRIPT;
+      return server ? NVX_ERR_SEND_USER_DETECT_PROXY : NVX_ERR_SEND_USER_DETECT;
+    }
+    if (url) return server ? NVX_ERR_SEND_USER_SCRIPT_PROXY : NVX_ERR_SEND_USER_SCRIPT;
+    return server ? NVX_ERR_SEND_USER_PROXY : NVX_ERR_SEND_USER;
   }
-  if (setting & kDiscovery) return 5019;
-  if (setting & kScript) return 5020;
-  return 5021;
+  if (setting & kDiscovery) return NVX_ERR_SEND_DISCOVERY;
+  if (setting & kScript) return NVX_ERR_SEND_SCRIPT;
+  return NVX_ERR_SEND_NAMED_PROXY;
 }
 
 // The code of an answer other than 200, by the proxy sources used.
-int StatusCode(int stage, int setting) {
-  switch (stage) {
-    case 8: return 5209;
-    case 12: return 5202;
-    case 16: return 5210;
-    case 20: return 5203;
-    case 28: return 5205;
-    case 32: return 5211;
-    case 36: return 5204;
-    case 44: return 5206;
-    case 52: return 5207;
-    case 60: return 5208;
+int StatusCode(int sources, int setting) {
+  constexpr int kUser = kSourceInternetSettings;
+  switch (sources) {
+    case kSourceDiscovery:
+      return NVX_ERR_STATUS_DISCOVERY;
+    case kUser | kSourceDiscovery:
+      return NVX_ERR_STATUS_USER_DETECT;
+    case kSourceScript:
+      return NVX_ERR_STATUS_SCRIPT;
+    case kUser | kSourceScript:
+      return NVX_ERR_STATUS_USER_SCRIPT;
+    case kUser | kSourceDiscovery | kSourceScript:
+      return NVX_ERR_STATUS_USER_DETECT_SCRIPT;
+    case kSourceNamed:
+      return NVX_ERR_STATUS_NAMED_PROXY;
+    case kUser | kSourceNamed:
+      return NVX_ERR_STATUS_USER_PROXY;
+    case kUser | kSourceDiscovery | kSourceNamed:
+      return NVX_ERR_STATUS_USER_DETECT_PROXY;
+    case kUser | kSourceScript | kSourceNamed:
+      return NVX_ERR_STATUS_USER_SCRIPT_PROXY;
+    case kUser | kSourceDiscovery | kSourceScript | kSourceNamed:
+      return NVX_ERR_STATUS_USER_DETECT_SCRIPT_PROXY;
     default:
-      return ((setting & kUseProxy) && !(setting & kChosenProxy)) ? 5212 : 5200;
+      return ((setting & kUseProxy) && !(setting & kChosenProxy)) ? NVX_ERR_STATUS_DEFAULT_PROXY
+                                                                 : NVX_ERR_STATUS_DIRECT;
   }
 }
 
 }  // namespace
 
-ConnectionOptions PrepareConnectionOptions(const SessionState& state) {
+ConnectionOptions ConnectionOptionsFor(const ProxySettings& proxy, const Timeouts& timeouts) {
   ConnectionOptions options;
-  const ProxySettings& proxy = state.proxy;
   if (proxy.setting & kUseProxy) {
     options.setting = proxy.setting;
     options.auto_script_url = proxy.auto_script_url;
@@ -79,23 +72,21 @@ ConnectionOptions PrepareConnectionOptions(const SessionState& state) {
     options.user_name = proxy.user_name;
     options.password = proxy.password;
   }
-  const Timeouts& t = state.timeouts;
-  if (t.connect >= 0 && t.send >= 0 && t.receive >= 0) {
-    options.connect_timeout = t.connect;
-    options.send_timeout = t.send;
-    options.receive_timeout = t.receive;
+  if (timeouts.connect >= 0 && timeouts.send >= 0 && timeouts.receive >= 0) {
+    options.connect_timeout = timeouts.connect;
+    options.send_timeout = timeouts.send;
+    options.receive_timeout = timeouts.receive;
   }
   return options;
 }
 
-int SoapCall(const ConnectionOptions& options, const SoapRequest& request,
-             std::string* response, int* status) {
-  *status = 0;
+SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request) {
+  SoapAnswer answer;
   std::string url_text;
   platform::UrlParts url;
-  if (!platform::Cp932ToUtf8(request.url, &url_text) ||
-      !platform::SplitUrl(url_text, &url)) {
-    return kSoapBadUrl;
+  if (!platform::Cp932ToUtf8(request.url, &url_text) || !platform::SplitUrl(url_text, &url)) {
+    answer.code = NVX_ERR_BAD_URL;
+    return answer;
   }
 
   platform::HttpRequest http;
@@ -103,9 +94,11 @@ int SoapCall(const ConnectionOptions& options, const SoapRequest& request,
   http.tls = url.scheme == "https" || url.port == 443;
 
   ProxyChoice choice = ChooseProxy(options, url_text, url, http.tls);
-  if (choice.failure != 0) return choice.failure;
+  if (choice.failure != 0) {
+    answer.code = choice.failure;
+    return answer;
+  }
   http.proxy = std::move(choice.proxy);
-  int stage = choice.stage;
   bool credentials = (options.setting & kUseProxy) &&
                      (!options.user_name.empty() || !options.password.empty());
   if (credentials && !http.proxy.empty()) {
@@ -114,55 +107,47 @@ int SoapCall(const ConnectionOptions& options, const SoapRequest& request,
     http.proxy_password = OptionText(options.password);
   }
 
-  xml::Service service = HeaderService(request.operation, request.command);
-  http.headers.push_back("SOAPAction: \"" + xml::ServiceNamespace(service) + "/" +
-                         std::string(request.operation) + "\"");
+  // The header table of every service: only the SOAPAction differs.
+  http.headers.push_back("SOAPAction: \"" + request.action + "\"");
   http.headers.push_back("Content-type: text/xml; charset=\"utf-8\"");
   http.headers.push_back("User-Agent: NVX Kolvarin");
-  // Requests without proxy credentials carry empty Basic ones, as they always
-  // have; real credentials are given to the proxy when it asks for them.
+  // A request without proxy credentials carries empty Basic ones, which the
+  // services' proxies expect; real credentials go to the proxy only when it
+  // asks for them, so the empty ones are then left out.
   if (!http.proxy_credentials) http.headers.push_back("Proxy-Authorization: Basic Og==");
   http.headers.push_back("Cache-Control: no-cache");
 
   http.connect_timeout_ms = options.connect_timeout;
   http.send_timeout_ms = options.send_timeout;
   http.receive_timeout_ms = options.receive_timeout;
+  http.body = request.envelope;
 
-  xml::EnvelopeFields fields;
-  fields.operation = request.operation;
-  fields.command = request.command;
-  fields.user_id = request.user_id;
-  fields.uuid = request.uuid;
-  fields.wsurl = request.url;
-  fields.host = request.host;
-  fields.port = request.port;
-  fields.body = request.body;
-  if (!xml::BuildEnvelope(fields, &http.body)) return kSoapNoTemplate;
-
-  platform::HttpResponse answer = platform::HttpPost(http);
-  switch (answer.stage) {
-    case platform::HttpResponse::Stage::kSend:
-      *status = answer.error;
-      return SendFailureCode(options.setting, http.tls);
-    case platform::HttpResponse::Stage::kReceive:
-      *status = answer.error;
-      return kSoapNoResponse;
-    case platform::HttpResponse::Stage::kBody:
-      *status = answer.error;
-      return kSoapBadBody;
-    case platform::HttpResponse::Stage::kDone:
+  platform::HttpResponse response = platform::HttpPost(http);
+  using Outcome = platform::HttpResponse::Outcome;
+  switch (response.outcome) {
+    case Outcome::kNotSent:
+      answer.status = response.error;
+      answer.code = SendFailureCode(options.setting, choice.internet_settings);
+      return answer;
+    case Outcome::kNoAnswer:
+      answer.status = response.error;
+      answer.code = NVX_ERR_NO_RESPONSE;
+      return answer;
+    case Outcome::kBrokenBody:
+      answer.status = response.error;
+      answer.code = NVX_ERR_BROKEN_BODY;
+      return answer;
+    case Outcome::kAnswered:
       break;
   }
-  *status = answer.status;
-  if (answer.status != 200) return StatusCode(stage, options.setting);
-  if (!answer.body.empty()) *response = std::move(answer.body);
-  return kSoapOk;
-}
-
-int Exchange(const SoapRequest& request, std::string* response) {
-  SessionState& state = Session();
-  ConnectionOptions options = PrepareConnectionOptions(state);
-  return SoapCall(options, request, response, &state.transport_status);
+  answer.status = response.status;
+  if (response.status != 200) {
+    answer.code = StatusCode(choice.sources, options.setting);
+    return answer;
+  }
+  answer.code = kSoapOk;
+  answer.body = std::move(response.body);
+  return answer;
 }
 
 }  // namespace kolvarin::transport

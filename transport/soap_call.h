@@ -1,18 +1,21 @@
-// The one network operation of the library: post a SOAP request and return
-// the response text, or a code naming the stage that failed.
+// The one network operation of the library: post a finished SOAP request and
+// return the answer's body, or the code of the stage that failed.
+//
+// The exchange knows nothing of the session: its options come in as a value
+// and its outcome goes out as one.
 #ifndef KOLVARIN_TRANSPORT_SOAP_CALL_H_
 #define KOLVARIN_TRANSPORT_SOAP_CALL_H_
 
 #include <string>
-#include <string_view>
 
-#include "frame/session.h"
+#include "frame/settings.h"
+#include "kolvarin.h"
 
 namespace kolvarin::transport {
 
-// Options of one exchange, filled from the session's settings.
+// Options of one exchange.
 struct ConnectionOptions {
-  int setting = 0;
+  int setting = 0;  // the proxy Setting bits
   std::u16string auto_script_url;
   std::u16string server;
   int port = 0;
@@ -23,48 +26,33 @@ struct ConnectionOptions {
   int receive_timeout = kDefaultTimeoutMs;
 };
 
-// The proxy fields when bit 1 of the setting is on; the time-outs when all
-// three are 0 or more (otherwise 600000 ms each).
-ConnectionOptions PrepareConnectionOptions(const SessionState& state);
+// The options of an exchange under the given settings: the proxy fields
+// when bit 1 of the setting is on; the time-outs when all three are 0 or
+// more (otherwise 600000 ms each).
+ConnectionOptions ConnectionOptionsFor(const ProxySettings& proxy, const Timeouts& timeouts);
 
+// A request ready to go.
 struct SoapRequest {
-  const char* url = "";      // endpoint, code page 932
-  const char* user_id = "";  // identity values written into the envelope
-  const char* uuid = "";
-  const char* host = nullptr;  // null: sent empty
-  int port = 0;
-  std::string_view operation;  // SOAP operation, e.g. "CalcRoute"
-  std::string_view body;
-  std::string_view command;    // the generic commands' text
+  std::string url;       // the endpoint, code page 932 text as the identity holds it
+  std::string action;    // the SOAPAction, e.g. "http://ws.kolvarin.example/RVWS/CalcRoute"
+  std::string envelope;  // the whole request body, UTF-8
 };
 
-// Result codes other than success.
-enum SoapCallResult {
-  kSoapOk = 1,
-  kSoapBadUrl = 5000,
-  kSoapNoTemplate = 5004,
-  kSoapNoResponse = 5006,
-  kSoapBadBody = 5008,
-  kSoapDefaultProxyFailed = 5100,
-  kSoapDiscoveryFailed = 5101,
-  kSoapScriptFailed = 5102,
-  kSoapNamedProxyFailed = 5103,
+// The outcome of one exchange.
+struct SoapAnswer {
+  // kSoapOk when the server answered 200, else an NVX_ERR_ code from 5000 to
+  // 5212 naming the stage that failed.
+  int code = 0;
+  // TransportStatus: the HTTP status, or the error number of a failed
+  // exchange (12002 and so on); 0 when nothing was sent.
+  int status = 0;
+  std::string body;  // code kSoapOk: the answer's body (empty when it had none)
 };
+inline constexpr int kSoapOk = 1;
 
-// Posts the request.  Returns 1 with the UTF-8 body in *response (left
-// untouched when the body is empty), or a code from 5000 to 5212.  *status
-// receives the HTTP status, or the error number of a failed exchange, and is
-// 0 when nothing was sent.
-int SoapCall(const ConnectionOptions& options, const SoapRequest& request,
-             std::string* response, int* status);
-
-// Runs SoapCall for an export with the session's options, keeping the status
-// in TransportStatus.
-int Exchange(const SoapRequest& request, std::string* response);
-
-// Writes the message of the code in LastError, with TransportStatus where
-// the message has a number.
-void ReportConnectionFailure();
+// Posts the request with the options' proxy and time-outs and waits for the
+// whole answer.
+SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request);
 
 }  // namespace kolvarin::transport
 

@@ -1,17 +1,18 @@
 #include "xml/request_text.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
+#include "records/forms.h"
+#include "records/tables.h"
+#include "xml/record_xml.h"
 
 namespace kolvarin::xml {
 namespace {
 
 constexpr std::string_view kNamespaceBase = "http://ws.kolvarin.example";
-
-bool Contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
 
 constexpr std::string_view kNWInfoPlaceholder =
     "<NWInfo><Folder></Folder><Note></Note><IsDetailExist>false</IsDetailExist>"
@@ -20,77 +21,70 @@ constexpr std::string_view kNWInfoPlaceholder =
     "<NWID_WithoutSpeed>{00000000-0000-0000-0000-000000000000}</NWID_WithoutSpeed>"
     "</NWInfo>";
 
-constexpr std::string_view kUserInformationPlaceholder =
-    "<MemberKind></MemberKind><ExpiryDate></ExpiryDate>"
-    "<CalcInterval>0</CalcInterval><CalcRouteMaxLocs>0</CalcRouteMaxLocs>"
-    "<CalcOptRouteMaxLocs>0</CalcOptRouteMaxLocs><CalcAreaMaxTime>0</CalcAreaMaxTime>"
-    "<CalcAreaMaxDist>0</CalcAreaMaxDist><CalcAreaMaxLocs>0</CalcAreaMaxLocs>"
-    "<GeoMaxAddressLevel>0</GeoMaxAddressLevel><GeoInterval>0</GeoInterval>"
-    "<GeoEnumInterval>0</GeoEnumInterval><GeoMaxLocs>0</GeoMaxLocs>"
-    "<CalcCount>0</CalcCount><MaxCalcCount>0</MaxCalcCount><GeoCount>0</GeoCount>"
-    "<MaxGeoCount>0</MaxGeoCount><Expand_I32_1>0</Expand_I32_1>"
-    "<Expand_I32_2>0</Expand_I32_2><Expand_I32_3>0</Expand_I32_3>"
-    "<Expand_I32_4>0</Expand_I32_4><Expand_Str_1></Expand_Str_1>"
-    "<Expand_Str_2></Expand_Str_2><Expand_Str_3></Expand_Str_3>"
-    "<Expand_Str_4></Expand_Str_4>";
+// An envelope whose body follows the identity, then `tail`.
+constexpr Envelope WithBody(Service service, std::string_view tail = "") {
+  Envelope e{};
+  e.service = service;
+  e.tail = tail;
+  return e;
+}
 
-// What distinguishes one envelope template from another.
-struct Template {
-  Service service;
-  bool command;                // a generic command: the Command element first
-  std::string_view block_open;  // a placeholder block after Environ
-  std::string_view block_item;
-  int block_repeat;
-  std::string_view block_close;
-  bool body;                   // the operation's body follows
-  std::string_view tail;       // before the operation's end tag
-};
+// A generic command's envelope: the command element wraps the command, the
+// identity and the body, and `tail` closes it.
+constexpr Envelope Command(Service service, std::string_view element, std::string_view tail) {
+  Envelope e = WithBody(service, tail);
+  e.command_element = element;
+  return e;
+}
 
-constexpr Template kAddressSearch{Service::kKpws, false, "", "", 0, "", true,
-                                  "<GeoInfo/>"};
-constexpr Template kGeoMessage{Service::kKpws, false, "", "", 0, "", true, ""};
-constexpr Template kDistanceMessage{Service::kRvws, false, "", "", 0, "", true, ""};
-// Route, optimised route, straight line, area and one-way calculations.
-constexpr Template kCalculation{Service::kRvws, false, "", "", 0, "", true,
-                                "<NWInfo/>"};
-constexpr Template kGeoCommand{
-    Service::kKpws, true, "", "", 0, "", true,
-    "<GeoInfo xmlns=\"\" xsi:nil=\"true\"/></KPWSGeoCommand>"};
-constexpr Template kDistanceCommand{
-    Service::kRvws, true, "", "", 0, "", true,
-    "<Pnts/><Rns/><Trds/><NWInfo xmlns=\"\" xsi:nil=\"true\"/></DistCalc>"};
-constexpr Template kUsableGeoServer{Service::kRvadmin, false, "", "", 0, "", false, ""};
-constexpr Template kUsableRVServer{Service::kRvadmin, false, "", "", 0, "", true, ""};
-constexpr Template kUsableNWInfos{Service::kRvadmin, false, "<NWInfos>",
-                                  kNWInfoPlaceholder, 100, "</NWInfos>", false, ""};
-constexpr Template kUserInformation{Service::kRvadmin, false, "<UserInformation>",
-                                    kUserInformationPlaceholder, 1,
-                                    "</UserInformation>", false, ""};
+// An envelope without a body, with `repeat` placeholder items after the
+// identity, or one empty record of `table`.
+constexpr Envelope WithBlock(Service service, std::string_view open, std::string_view item,
+                             int repeat, std::string_view close) {
+  Envelope e{};
+  e.service = service;
+  e.takes_body = false;
+  e.block_open = open;
+  e.block_item = item;
+  e.block_repeat = repeat;
+  e.block_close = close;
+  return e;
+}
 
-const Template* ChooseTemplate(std::string_view operation, std::string_view command) {
-  if (Contains(operation, "GetUserInformation2")) return &kUserInformation;
-  if (Contains(operation, "GetUsableNWInfos")) return &kUsableNWInfos;
-  if (Contains(operation, "GetUsableRVServer")) return &kUsableRVServer;
-  if (Contains(operation, "InvokeService")) {
-    return IsDistanceCommand(command) ? &kDistanceCommand : &kGeoCommand;
-  }
-  for (std::string_view name : {"CalcRoute", "CalcOptRoute", "CalcStraightLine",
-                                "CalcArea", "CalcOneWay"}) {
-    if (Contains(operation, name)) return &kCalculation;
-  }
-  if (Contains(operation, "GetUsableGeoServer")) return &kUsableGeoServer;
-  if (Contains(operation, "GetRVWSMessage")) return &kDistanceMessage;
-  if (Contains(operation, "GetKPWSMessage")) return &kGeoMessage;
-  for (std::string_view name :
-       {"SearchAddress", "CreateFullAddressByCode", "CountLowerAddressByCode",
-        "EnumLowerAddressByCode", "GetNearestAddress", "SearchZip",
-        "CountAddressByZip", "EnumAddressByZip"}) {
-    if (Contains(operation, name)) return &kAddressSearch;
-  }
-  return nullptr;
+constexpr Envelope WithEmptyRecord(Service service, const records::RecordTable& table) {
+  Envelope e{};
+  e.service = service;
+  e.takes_body = false;
+  e.empty_record = &table;
+  return e;
+}
+
+constexpr Envelope ByCommand() {
+  Envelope e{};
+  e.service = Service::kRvws;
+  e.by_command = true;
+  return e;
 }
 
 }  // namespace
+
+const Envelope kCalculationEnvelope = WithBody(Service::kRvws, "<NWInfo/>");
+const Envelope kCommandEnvelope = ByCommand();
+const Envelope kDistanceCommandEnvelope =
+    Command(Service::kRvws, "DistCalc",
+            "<Pnts/><Rns/><Trds/><NWInfo xmlns=\"\" xsi:nil=\"true\"/></DistCalc>");
+const Envelope kGeoCommandEnvelope = Command(
+    Service::kKpws, "KPWSGeoCommand", "<GeoInfo xmlns=\"\" xsi:nil=\"true\"/></KPWSGeoCommand>");
+const Envelope kDistanceMessageEnvelope = WithBody(Service::kRvws);
+const Envelope kGeoMessageEnvelope = WithBody(Service::kKpws);
+const Envelope kAddressSearchEnvelope = WithBody(Service::kKpws, "<GeoInfo/>");
+const Envelope kUsableNWInfosEnvelope =
+    WithBlock(Service::kRvadmin, "<NWInfos>", kNWInfoPlaceholder, 100, "</NWInfos>");
+const Envelope kUsableRVServerEnvelope = WithBody(Service::kRvadmin);
+const Envelope kUsableGeoServerEnvelope =
+    WithBlock(Service::kRvadmin, "", "", 0, "");
+const Envelope kUserInformationEnvelope =
+    WithEmptyRecord(Service::kRvadmin, records::kUserInformation);
 
 std::string ServiceNamespace(Service service) {
   std::string ns(kNamespaceBase);
@@ -174,19 +168,25 @@ void AppendBool(std::string* out, std::string_view name, int value) {
 }
 
 bool IsDistanceCommand(std::string_view command) {
-  for (std::string_view word : {"CALCROUTE", "CALCOPTROUTE", "CALCAREA",
-                                "GETNETWORKINFO", "GETNEARESTNODE", "ENUMNEARNODE"}) {
-    if (Contains(command, word)) return true;
+  for (std::string_view word : {"CALCROUTE", "CALCOPTROUTE", "CALCAREA", "GETNETWORKINFO",
+                                "GETNEARESTNODE", "ENUMNEARNODE"}) {
+    if (platform::ascii::Contains(command, word)) return true;
   }
   return false;
 }
 
-bool BuildEnvelope(const EnvelopeFields& f, std::string* out) {
-  const Template* t = ChooseTemplate(f.operation, f.command);
+const Envelope& ForCommand(const Envelope& envelope, std::string_view command) {
+  if (!envelope.by_command) return envelope;
+  return IsDistanceCommand(command) ? kDistanceCommandEnvelope : kGeoCommandEnvelope;
+}
+
+void BuildEnvelope(const Envelope& envelope, std::string_view operation,
+                   const Environ& identity, std::string_view command, std::string_view body,
+                   std::string* out) {
+  const Envelope& e = ForCommand(envelope, command);
   out->clear();
-  if (t == nullptr) return false;
-  out->reserve(f.body.size() + 1024 +
-               static_cast<std::size_t>(t->block_repeat) * t->block_item.size());
+  out->reserve(body.size() + 1024 +
+               static_cast<std::size_t>(e.block_repeat) * e.block_item.size());
   out->append(
       "<?xml version=\"1.0\"?>\n"
       "<SOAP-ENV:Envelope"
@@ -194,35 +194,33 @@ bool BuildEnvelope(const EnvelopeFields& f, std::string* out) {
       " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
       " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
       "<SOAP-ENV:Body><");
-  out->append(f.operation);
+  out->append(operation);
   out->append(" xmlns=\"");
-  out->append(ServiceNamespace(t->service));
+  out->append(ServiceNamespace(e.service));
   out->append("\">");
-  if (t->command) {
-    out->append(t->service == Service::kRvws ? "<DistCalc>" : "<KPWSGeoCommand>");
-    out->append("<Command>");
-    EscapeAndEncode(out, f.command);
+  if (!e.command_element.empty()) {
+    out->push_back('<');
+    out->append(e.command_element);
+    out->append("><Command>");
+    EscapeAndEncode(out, command);
     out->append("</Command><ResultMessage></ResultMessage>");
   }
-  out->append("<Environ>");
-  AppendText(out, "UserID", f.user_id);
-  AppendText(out, "UUID", f.uuid);
-  out->append("<HWUID></HWUID>");
-  AppendText(out, "WSURL", f.wsurl);
-  AppendText(out, "Host", f.host != nullptr ? std::string_view(f.host) : "");
-  AppendInt(out, "Port", f.port);
-  out->append("</Environ>");
-  if (t->block_repeat > 0) {
-    out->append(t->block_open);
-    for (int i = 0; i < t->block_repeat; ++i) out->append(t->block_item);
-    out->append(t->block_close);
+  Environ sent = identity;
+  WriteRecord(out, records::forms::kEnvironRequest, &sent);
+  if (e.block_repeat > 0) {
+    out->append(e.block_open);
+    for (int i = 0; i < e.block_repeat; ++i) out->append(e.block_item);
+    out->append(e.block_close);
   }
-  if (t->body) out->append(f.body);
-  out->append(t->tail);
+  if (e.empty_record != nullptr) {
+    std::vector<char> empty(e.empty_record->size);
+    WriteRecord(out, records::TableForm(*e.empty_record), empty.data());
+  }
+  if (e.takes_body) out->append(body);
+  out->append(e.tail);
   out->append("</");
-  out->append(f.operation);
+  out->append(operation);
   out->append("></SOAP-ENV:Body></SOAP-ENV:Envelope>");
-  return true;
 }
 
 }  // namespace kolvarin::xml

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "kolvarin.h"
+#include "records/record_table.h"
+
 namespace kolvarin::xml {
 
 // The three services.
@@ -18,6 +21,56 @@ enum class Service { kRvws, kKpws, kRvadmin };
 
 // Namespace URI of a service ("<base>/RVWS" and so on).
 std::string ServiceNamespace(Service service);
+
+// The fixed pieces of an envelope around the identity and the body.
+struct Envelope {
+  Service service;
+  // The generic commands: the service, and with it the envelope, follow the
+  // command text (see ForCommand).
+  bool by_command = false;
+  // The command wrapper before the identity ("DistCalc" or
+  // "KPWSGeoCommand"); empty for the other operations.
+  std::string_view command_element;
+  bool takes_body = true;  // the operation's body follows the identity
+  std::string_view tail;   // what precedes the operation's end tag
+  // A placeholder block after the identity: `block_repeat` copies of
+  // `block_item` between `block_open` and `block_close`, or one empty record
+  // of `empty_record`.
+  std::string_view block_open;
+  std::string_view block_item;
+  int block_repeat = 0;
+  std::string_view block_close;
+  const records::RecordTable* empty_record = nullptr;
+};
+
+// The envelopes of the operations.
+extern const Envelope kCalculationEnvelope;       // body, then <NWInfo/>
+extern const Envelope kCommandEnvelope;           // either command envelope
+extern const Envelope kDistanceCommandEnvelope;
+extern const Envelope kGeoCommandEnvelope;
+extern const Envelope kDistanceMessageEnvelope;
+extern const Envelope kGeoMessageEnvelope;
+extern const Envelope kAddressSearchEnvelope;     // body, then <GeoInfo/>
+extern const Envelope kUsableNWInfosEnvelope;     // 100 placeholder networks
+extern const Envelope kUsableRVServerEnvelope;
+extern const Envelope kUsableGeoServerEnvelope;   // no body
+extern const Envelope kUserInformationEnvelope;   // one placeholder record
+
+// True when the command text names an operation of the distance service:
+// it contains CALCROUTE, CALCOPTROUTE, CALCAREA, GETNETWORKINFO,
+// GETNEARESTNODE or ENUMNEARNODE.
+bool IsDistanceCommand(std::string_view command);
+
+// The envelope a request takes: for the generic commands the distance or the
+// geocoding command envelope, by the command text; else `envelope` itself.
+const Envelope& ForCommand(const Envelope& envelope, std::string_view command);
+
+// Builds the envelope of operation `operation` (as resolved by ForCommand)
+// with identity in its Environ element, the command text for the generic
+// commands, and the body.  The identity's texts are read within their fields.
+void BuildEnvelope(const Envelope& envelope, std::string_view operation,
+                   const Environ& identity, std::string_view command, std::string_view body,
+                   std::string* out);
 
 // Appends text (code page 932) escaped and converted to UTF-8.  A byte
 // sequence that is not code page 932 becomes '?'.
@@ -29,25 +82,6 @@ void AppendInt(std::string* out, std::string_view name, long long value);
 void AppendBool(std::string* out, std::string_view name, int value);
 // Appends an integer in decimal: optional minus sign, no leading zeros.
 void AppendNumber(std::string* out, long long value);
-
-// The values written into the Environ element of every envelope.
-struct EnvelopeFields {
-  std::string_view operation;  // SOAP operation, e.g. "CalcRoute"
-  std::string_view command;    // command text of the two generic commands
-  std::string_view user_id;
-  std::string_view uuid;
-  std::string_view wsurl;
-  const char* host = nullptr;  // null: sent as an empty Host element
-  int port = 0;
-  std::string_view body;  // the operation's own elements
-};
-
-// True when the command text names an operation of the distance service.
-bool IsDistanceCommand(std::string_view command);
-
-// Builds the envelope of the template chosen by the operation name (and, for
-// "InvokeService", the command).  False when no template matches.
-bool BuildEnvelope(const EnvelopeFields& fields, std::string* out);
 
 }  // namespace kolvarin::xml
 

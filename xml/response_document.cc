@@ -1,10 +1,9 @@
 #include "xml/response_document.h"
 
-#include <climits>
 #include <cstring>
 #include <utility>
 
-#include "platform/ascii.h"
+#include "platform/number.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
 
@@ -246,22 +245,10 @@ int ElementInt(pugi::xml_node node) {
 }
 
 int ParseInt(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && platform::ascii::IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  constexpr platform::NumberRule kAnswerNumber{platform::NumberRule::Base::kDecimal,
+                                               platform::NumberRule::Extent::kLeadingNumber,
+                                               platform::NumberRule::Range::kClampToInt};
+  return platform::ParseInteger(text, kAnswerNumber).value_or(0);
 }
 
 std::int16_t ParseInt16(std::string_view text) {

@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pipeline/operation.h"
+#include "support/operations.h"
 #include "support/test_support.h"
 #include "support/tinyproxy.h"
 #include "transport/soap_call.h"
+#include "xml/request_text.h"
 
 namespace kolvarin_test {
 
@@ -53,21 +57,39 @@ inline kolvarin::transport::ConnectionOptions NamedProxy(const std::u16string& s
   return options;
 }
 
+// The request the road makes for `operation` with identity u, i, h, 80 at
+// url, the body and the command.
+inline kolvarin::transport::SoapRequest RequestFor(const kolvarin::pipeline::Operation& op,
+                                                   const std::string& url,
+                                                   std::string_view body = "<B/>",
+                                                   std::string_view command = "") {
+  Environ identity{};
+  std::snprintf(identity.UserID, sizeof identity.UserID, "u");
+  std::snprintf(identity.UUID, sizeof identity.UUID, "i");
+  std::snprintf(identity.WSURL, sizeof identity.WSURL, "%s", url.c_str());
+  std::snprintf(identity.Host, sizeof identity.Host, "h");
+  identity.Port = 80;
+  kolvarin::transport::SoapRequest request;
+  request.url = url;
+  request.action = kolvarin::pipeline::SoapAction(op, command);
+  kolvarin::xml::BuildEnvelope(*op.envelope, op.name, identity, command, body, &request.envelope);
+  return request;
+}
+
+// Runs SoapCall with a request of the operation called `operation`; the
+// response stays "untouched" unless a body came.
 inline Outcome Call(const kolvarin::transport::ConnectionOptions& options,
                     const std::string& url, std::string_view operation = "CalcRoute",
                     std::string_view body = "<B/>", std::string_view command = "") {
-  kolvarin::transport::SoapRequest request;
-  request.url = url.c_str();
-  request.user_id = "u";
-  request.uuid = "i";
-  request.host = "h";
-  request.port = 80;
-  request.operation = operation;
-  request.body = body;
-  request.command = command;
+  const kolvarin::pipeline::Operation* op = FindOperation(operation);
+  EXPECT_NE(op, nullptr) << operation;
   Outcome outcome;
-  outcome.result =
-      kolvarin::transport::SoapCall(options, request, &outcome.response, &outcome.status);
+  if (op == nullptr) return outcome;
+  kolvarin::transport::SoapAnswer answer =
+      kolvarin::transport::SoapCall(options, RequestFor(*op, url, body, command));
+  outcome.result = answer.code;
+  outcome.status = answer.status;
+  if (!answer.body.empty()) outcome.response = answer.body;
   return outcome;
 }
 

@@ -61,7 +61,7 @@ TEST_F(BodyStorage, AnExchangeReceivesIntoTheKeptStorage) {
   EXPECT_GE(BodyStorageKept(), 100000u);
 
   HttpResponse response = Post();
-  ASSERT_EQ(response.stage, HttpResponse::Stage::kDone);
+  ASSERT_EQ(response.outcome, HttpResponse::Outcome::kAnswered);
   EXPECT_EQ(response.body, answer_);
   EXPECT_EQ(response.body.data(), storage);
   EXPECT_EQ(BodyStorageKept(), 0u);  // taken by the exchange

@@ -1,5 +1,5 @@
-// Reading a record's children by name: order, prefixes, repeated and
-// missing children, and texts that hold markup.
+// Reading a record's children by name, as a record table lists them: order,
+// prefixes, repeated and missing children, and texts that hold markup.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,20 +7,28 @@
 #include <ostream>
 #include <string>
 
+#include "records/record_table.h"
 #include "xml/child_reader.h"
+#include "xml/record_xml.h"
 #include "xml/response_document.h"
 
 namespace {
 
-using kolvarin::xml::ChildReader;
 using kolvarin::xml::Children;
 using kolvarin::xml::ResponseDocument;
 
 struct Record {
-  char a[8];
-  std::int32_t b;
-  char c[8];
+  char A[8];
+  std::int32_t B;
+  char C[8];
 };
+
+constexpr kolvarin::records::Field kRecordFields[] = {
+    KOLVARIN_FIELD(Record, A, kText),
+    KOLVARIN_FIELD(Record, B, kInt),
+    KOLVARIN_FIELD(Record, C, kText),
+};
+constexpr kolvarin::records::RecordTable kRecord{"r", kRecordFields, 3, sizeof(Record)};
 
 struct ReaderCase {
   const char* name;
@@ -41,18 +49,15 @@ TEST_P(ChildReaderRead, WritesTheFieldsOfTheNamedChildren) {
   ResponseDocument doc;
   ASSERT_TRUE(doc.Load(c.xml));
   Record record;
-  std::strcpy(record.a, "-");
-  record.b = -99;
-  std::strcpy(record.c, "-");
-  bool ok = ChildReader(doc.root(), c.children)
-                .Text("A", record.a)
-                .Int("B", &record.b)
-                .Text("C", record.c)
-                .ok();
+  std::strcpy(record.A, "-");
+  record.B = -99;
+  std::strcpy(record.C, "-");
+  bool ok = kolvarin::xml::ReadRecord(doc.root(), kolvarin::records::TableForm(kRecord), &record,
+                                      c.children);
   EXPECT_EQ(ok, c.ok);
-  EXPECT_STREQ(record.a, c.a);
-  EXPECT_EQ(record.b, c.b);
-  EXPECT_STREQ(record.c, c.c);
+  EXPECT_STREQ(record.A, c.a);
+  EXPECT_EQ(record.B, c.b);
+  EXPECT_STREQ(record.C, c.c);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,12 +16,12 @@
 #include "platform/message_box.h"
 #include "platform/settings_file.h"
 #include "support/test_support.h"
-#include "transport/configuration.h"
+#include "frame/settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace transport = kolvarin::transport;
+namespace settings = kolvarin::settings;
 using kolvarin::ProxySettings;
 using kolvarin::Session;
 using kolvarin::SessionState;
@@ -87,7 +87,7 @@ TEST(ReadProxySettings, ReadsSectionProxy) {
       "UserName=\"alice\"\n"
       "Password=p;w d\n");
   ProxySettings proxy = Earlier();
-  transport::ReadProxySettings(&ini, &proxy);
+  settings::ReadProxySettings(&ini, &proxy);
   ProxySettings expected;
   expected.setting = 35;
   expected.auto_script_url = u"http://wpad.example/proxy.pac";
@@ -100,17 +100,17 @@ TEST(ReadProxySettings, ReadsSectionProxy) {
 
 TEST(ReadProxySettings, MissingFileOrKeysGiveDefaults) {
   ProxySettings proxy = Earlier();
-  transport::ReadProxySettings(nullptr, &proxy);
+  settings::ReadProxySettings(nullptr, &proxy);
   ExpectProxy(proxy, ProxySettings());
 
   SettingsFile no_section = SettingsFile::Parse("Setting=3\nServer=top\n[General]\nPort=1\n");
   proxy = Earlier();
-  transport::ReadProxySettings(&no_section, &proxy);
+  settings::ReadProxySettings(&no_section, &proxy);
   ExpectProxy(proxy, ProxySettings());
 
   SettingsFile partial = SettingsFile::Parse("[PROXY]\nServer=only\n");
   proxy = Earlier();
-  transport::ReadProxySettings(&partial, &proxy);
+  settings::ReadProxySettings(&partial, &proxy);
   ProxySettings expected;
   expected.server = u"only";
   ExpectProxy(proxy, expected);
@@ -129,7 +129,7 @@ TEST(ReadProxySettings, TextsInUtf8OrCodePage932) {
                                            "\r\nUserName=" + c.user +
                                            "\r\nPassword=" + c.password + "\r\n");
     ProxySettings proxy;
-    transport::ReadProxySettings(&ini, &proxy);
+    settings::ReadProxySettings(&ini, &proxy);
     EXPECT_EQ(proxy.server, u"代理.example") << c.name;
     EXPECT_EQ(proxy.user_name, u"山田") << c.name;
     EXPECT_EQ(proxy.password, u"秘密～") << c.name;
@@ -156,7 +156,7 @@ TEST(ReadProxySettings, LongTextsAreCutTo2047Units) {
                                            "\nUserName=" + c.value +
                                            "\nPassword=" + c.value + "\n");
     ProxySettings proxy;
-    transport::ReadProxySettings(&ini, &proxy);
+    settings::ReadProxySettings(&ini, &proxy);
     EXPECT_EQ(proxy.auto_script_url, c.expected) << c.name;
     EXPECT_EQ(proxy.server, c.expected) << c.name;
     EXPECT_EQ(proxy.user_name, c.expected) << c.name;
@@ -191,7 +191,7 @@ TEST(ReadTimeouts, KeysAtTheTopOrInGeneral) {
   for (const Case& c : cases) {
     SettingsFile file = SettingsFile::Parse(c.text);
     Timeouts timeouts{1, 2, 3};
-    transport::ReadTimeouts(&file, &timeouts);
+    settings::ReadTimeouts(&file, &timeouts);
     SCOPED_TRACE(c.text);
     ExpectTimeouts(timeouts, c.connect, c.send, c.receive);
   }
@@ -199,7 +199,7 @@ TEST(ReadTimeouts, KeysAtTheTopOrInGeneral) {
 
 TEST(ReadTimeouts, MissingFileGivesDefaults) {
   Timeouts timeouts{1, 2, 3};
-  transport::ReadTimeouts(nullptr, &timeouts);
+  settings::ReadTimeouts(nullptr, &timeouts);
   ExpectTimeouts(timeouts, kDefault, kDefault, kDefault);
 }
 
@@ -242,7 +242,7 @@ TEST_F(LoadConfigurationTest, ReadsProxyFromModuleIniAndTimeoutsFromSystemFile) 
       "[General]\r\nConnectTimeout=1\r\n");
   WriteSystem("[General]\nReceiveTimeout=1234\nSendTimeout=0x10\n[PROXY]\nServer=wrong\n");
   PointXdgAtSystemDir();
-  transport::LoadConfiguration(module_dir_, *state_);
+  settings::LoadConfiguration(module_dir_, *state_);
   ProxySettings expected;
   expected.setting = 3;
   expected.server = u"proxy.example";
@@ -255,7 +255,7 @@ TEST_F(LoadConfigurationTest, ReadsProxyFromModuleIniAndTimeoutsFromSystemFile) 
 
 TEST_F(LoadConfigurationTest, NoFilesGiveDefaults) {
   PointXdgAtSystemDir();  // the directory exists, the file does not
-  transport::LoadConfiguration(module_dir_, *state_);
+  settings::LoadConfiguration(module_dir_, *state_);
   ExpectProxy(state_->proxy, ProxySettings());
   ExpectTimeouts(state_->timeouts, kDefault, kDefault, kDefault);
 }
@@ -265,7 +265,7 @@ TEST_F(LoadConfigurationTest, UnknownModuleDirectoryReadsNoIni) {
   WriteFile(dir_.File("Kolvarin.ini"), "[PROXY]\nServer=from cwd\n");
   std::string cwd = fs::current_path().string();
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  transport::LoadConfiguration("", *state_);
+  settings::LoadConfiguration("", *state_);
   ASSERT_EQ(chdir(cwd.c_str()), 0);
   ExpectProxy(state_->proxy, ProxySettings());
 }
@@ -298,7 +298,7 @@ TEST(ParsePortText, ReadsAsStrtolWithBaseZero) {
   for (const Case& c : cases) {
     std::string shown;
     for (char16_t u : c.text) shown += u < 0x80 ? static_cast<char>(u) : '?';
-    EXPECT_EQ(transport::ParsePortText(c.text), c.port) << "text: \"" << shown << "\"";
+    EXPECT_EQ(settings::ParsePortText(c.text), c.port) << "text: \"" << shown << "\"";
   }
 }
 
@@ -344,7 +344,7 @@ constexpr const char kUserCaption[] = "In NVX_RVWS_SetProxy2 UserName";
 
 TEST_F(ProxyFunctions, SetProxyShowsButChangesNothing) {
   const std::string server = Sjis(u8"代理サーバ");
-  EXPECT_EQ(transport::SetProxy(server.c_str(), "unused", "user", "secret"), 0);
+  EXPECT_EQ(settings::SetProxy(server.c_str(), "unused", "user", "secret"), 0);
   ExpectProxy(Session().proxy, Earlier());
   ExpectBoxes({{"NVX_RVWS_SetProxy", kCaption, 0},
                {u8"代理サーバ", kServerCaption, 0},
@@ -363,7 +363,7 @@ TEST_F(ProxyFunctions, SetProxyWithAMissingArgument) {
   };
   for (const Case& c : cases) {
     boxes_.clear();
-    EXPECT_EQ(transport::SetProxy(c.server, c.unused, c.user, c.password), c.result);
+    EXPECT_EQ(settings::SetProxy(c.server, c.unused, c.user, c.password), c.result);
     ExpectProxy(Session().proxy, Earlier());
     ASSERT_EQ(boxes_.size(), 3u);
     EXPECT_EQ(boxes_[0].caption, kCaption);
@@ -377,7 +377,7 @@ TEST_F(ProxyFunctions, SetProxy2StoresANamedProxy) {
   const std::string server = Sjis(u8"代理.example");
   const std::string user = Sjis(u8"山田");
   const std::string password = Sjis(u8"秘密");
-  EXPECT_EQ(transport::SetProxy2(server.c_str(), "0x1F90", user.c_str(), password.c_str()),
+  EXPECT_EQ(settings::SetProxy2(server.c_str(), "0x1F90", user.c_str(), password.c_str()),
             1);
   ProxySettings expected = Earlier();  // the script URL stays
   expected.setting = 35;
@@ -396,8 +396,8 @@ TEST_F(ProxyFunctions, SetProxy2And3WithANullArgumentChangeNothing) {
   struct Function {
     const char* name;
     int (*call)(const char*, const char*, const char*, const char*);
-  } functions[] = {{"NVX_RVWS_SetProxy2", transport::SetProxy2},
-                   {"NVX_RVWS_SetProxy3", transport::SetProxy3}};
+  } functions[] = {{"NVX_RVWS_SetProxy2", settings::SetProxy2},
+                   {"NVX_RVWS_SetProxy3", settings::SetProxy3}};
   for (const Function& f : functions) {
     for (int missing = 0; missing < 4; ++missing) {
       const char* args[4] = {"server", "8080", "user", "password"};
@@ -414,7 +414,7 @@ TEST_F(ProxyFunctions, SetProxy2And3WithANullArgumentChangeNothing) {
 TEST_F(ProxyFunctions, SetProxy3StoresWithASingleBox) {
   const std::string server = Sjis(u8"代理.example");
   const std::string user = Sjis(u8"山田");
-  EXPECT_EQ(transport::SetProxy3(server.c_str(), "010", user.c_str(), "pw"), 1);
+  EXPECT_EQ(settings::SetProxy3(server.c_str(), "010", user.c_str(), "pw"), 1);
   ProxySettings expected = Earlier();
   expected.setting = 35;
   expected.server = u"代理.example";
@@ -435,21 +435,21 @@ TEST_F(ProxyFunctions, SetProxy3ConvertsTheSameWhateverCameBefore) {
   } befores[] = {
       {"nothing", [](const std::string&) {}},
       {"an invalid text", [](const std::string& b) {
-         transport::SetProxyInfoA(0, b.c_str(), b.c_str(), b.c_str(), b.c_str(), b.c_str());
+         settings::SetProxyInfoA(0, b.c_str(), b.c_str(), b.c_str(), b.c_str(), b.c_str());
        }},
       {"a UTF-16 call", [](const std::string&) {
-         transport::SetProxyInfoW(1, u"他", u"別", u"1", u"人", u"鍵");
+         settings::SetProxyInfoW(1, u"他", u"別", u"1", u"人", u"鍵");
        }},
       {"SetProxy2", [](const std::string&) {
          std::string other = Sjis(u8"大阪");
-         transport::SetProxy2(other.c_str(), "1", other.c_str(), other.c_str());
+         settings::SetProxy2(other.c_str(), "1", other.c_str(), other.c_str());
        }},
       {"a UTF-8 locale", [](const std::string&) { std::setlocale(LC_ALL, "C.UTF-8"); }},
   };
   for (const Before& before : befores) {
     SCOPED_TRACE(before.name);
     before.run(bad);
-    ASSERT_EQ(transport::SetProxy3(server.c_str(), "80", user.c_str(), server.c_str()), 1);
+    ASSERT_EQ(settings::SetProxy3(server.c_str(), "80", user.c_str(), server.c_str()), 1);
     EXPECT_EQ(Session().proxy.server, u"東京～代理");
     EXPECT_EQ(Session().proxy.user_name, u"ユーザー");
     EXPECT_EQ(Session().proxy.password, u"東京～代理");
@@ -466,8 +466,8 @@ struct NarrowFunction {
   const char* name;
   NarrowInfo call;
 };
-const NarrowFunction kNarrowFunctions[] = {{"SetProxyInfoA", transport::SetProxyInfoA},
-                                           {"SetProxyInfo2", transport::SetProxyInfo2}};
+const NarrowFunction kNarrowFunctions[] = {{"SetProxyInfoA", settings::SetProxyInfoA},
+                                           {"SetProxyInfo2", settings::SetProxyInfo2}};
 
 TEST_F(ProxyFunctions, SetProxyInfoReplacesTheGivenFields) {
   const std::string url = Sjis(u8"http://代理/p.pac");
@@ -517,7 +517,7 @@ TEST_F(ProxyFunctions, SetProxyInfoKeepsTheFieldsNotGiven) {
 }
 
 TEST_F(ProxyFunctions, SetProxyInfoWTakesUtf16) {
-  EXPECT_EQ(transport::SetProxyInfoW(35, nullptr, u"代理.example", u"010", u"山田",
+  EXPECT_EQ(settings::SetProxyInfoW(35, nullptr, u"代理.example", u"010", u"山田",
                                      u"秘密"),
             0);
   ProxySettings expected = Earlier();
@@ -528,7 +528,7 @@ TEST_F(ProxyFunctions, SetProxyInfoWTakesUtf16) {
   expected.password = u"秘密";
   ExpectProxy(Session().proxy, expected);
 
-  EXPECT_EQ(transport::SetProxyInfoW(16, u"http://wpad/w.pac", nullptr, nullptr, nullptr,
+  EXPECT_EQ(settings::SetProxyInfoW(16, u"http://wpad/w.pac", nullptr, nullptr, nullptr,
                                      nullptr),
             0);
   expected.setting = 16;
@@ -542,20 +542,20 @@ TEST_F(ProxyFunctions, StoredTextsAreCutTo2047Units) {
   const std::string long_ascii(5000, 'a');
   const std::u16string pair_across = Repeat(u'c', kMax - 1) + u"\U0001F600";
 
-  ASSERT_EQ(transport::SetProxy2(long_sjis.c_str(), "1", long_ascii.c_str(),
+  ASSERT_EQ(settings::SetProxy2(long_sjis.c_str(), "1", long_ascii.c_str(),
                                  long_sjis.c_str()),
             1);
   EXPECT_EQ(Session().proxy.server, Repeat(u'あ', kMax));
   EXPECT_EQ(Session().proxy.user_name, Repeat(u'a', kMax));
   EXPECT_EQ(Session().proxy.password, Repeat(u'あ', kMax));
 
-  ASSERT_EQ(transport::SetProxyInfoA(1, long_ascii.c_str(), nullptr, nullptr, nullptr,
+  ASSERT_EQ(settings::SetProxyInfoA(1, long_ascii.c_str(), nullptr, nullptr, nullptr,
                                      nullptr),
             0);
   EXPECT_EQ(Session().proxy.auto_script_url, Repeat(u'a', kMax));
 
   std::u16string long_utf16 = Repeat(u'w', 3000);
-  ASSERT_EQ(transport::SetProxyInfoW(1, long_utf16.c_str(), pair_across.c_str(), nullptr,
+  ASSERT_EQ(settings::SetProxyInfoW(1, long_utf16.c_str(), pair_across.c_str(), nullptr,
                                      nullptr, nullptr),
             0);
   EXPECT_EQ(Session().proxy.auto_script_url, Repeat(u'w', kMax));
@@ -578,7 +578,7 @@ TEST_F(ProxyFunctions, SetTimeout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.connect << ", " << c.send << ", " << c.receive);
     Session().timeouts = Timeouts{11, 22, 33};
-    EXPECT_EQ(transport::SetTimeout(c.connect, c.send, c.receive), c.result);
+    EXPECT_EQ(settings::SetTimeout(c.connect, c.send, c.receive), c.result);
     if (c.result == 0) {
       ExpectTimeouts(Session().timeouts, c.connect, c.send, c.receive);
     } else {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
+#include "pipeline/operation.h"
+#include "support/operations.h"
 #include "support/test_support.h"
 #include "xml/request_text.h"
 
@@ -15,7 +18,6 @@ using kolvarin::xml::AppendInt;
 using kolvarin::xml::AppendNumber;
 using kolvarin::xml::AppendText;
 using kolvarin::xml::BuildEnvelope;
-using kolvarin::xml::EnvelopeFields;
 using kolvarin::xml::EscapeAndEncode;
 using kolvarin::xml::IsDistanceCommand;
 using kolvarin_test::Escaped;
@@ -53,6 +55,19 @@ std::string Ns(const std::string& service) {
   return " xmlns=\"http://ws.kolvarin.example/" + service + "\"";
 }
 
+// What goes into one envelope: the operation (by name, among the library's
+// own), the command, the identity and the body.
+struct EnvelopeFields {
+  std::string operation;
+  std::string command;
+  std::string user_id;
+  std::string uuid;
+  std::string wsurl;
+  const char* host = nullptr;  // null: sent as an empty Host element
+  int port = 0;
+  std::string body;
+};
+
 // One-letter identity values, port 80.
 EnvelopeFields Fields(std::string_view operation, std::string_view command = "",
                       std::string_view body = "") {
@@ -68,9 +83,18 @@ EnvelopeFields Fields(std::string_view operation, std::string_view command = "",
   return f;
 }
 
-std::string Build(const EnvelopeFields& fields) {
+std::string Build(const EnvelopeFields& f) {
+  const kolvarin::pipeline::Operation* op = kolvarin_test::FindOperation(f.operation);
+  EXPECT_NE(op, nullptr) << f.operation;
+  if (op == nullptr) return "";
+  Environ identity{};
+  std::snprintf(identity.UserID, sizeof identity.UserID, "%s", f.user_id.c_str());
+  std::snprintf(identity.UUID, sizeof identity.UUID, "%s", f.uuid.c_str());
+  std::snprintf(identity.WSURL, sizeof identity.WSURL, "%s", f.wsurl.c_str());
+  std::snprintf(identity.Host, sizeof identity.Host, "%s", f.host != nullptr ? f.host : "");
+  identity.Port = f.port;
   std::string out = "stale";
-  EXPECT_TRUE(BuildEnvelope(fields, &out)) << fields.operation;
+  BuildEnvelope(*op->envelope, op->name, identity, f.command, f.body, &out);
   return out;
 }
 
@@ -204,12 +228,12 @@ TEST(Envelope, UsableNetworksCarryExactlyOneHundredPlaceholders) {
   EXPECT_NE(envelope.find(kNWInfo + "</NWInfos></GetUsableNWInfos>"), std::string::npos);
 }
 
+// Operations are found by their whole names: no part of a name, and no
+// name in another case, names one.
 TEST(Envelope, UnknownOperationsHaveNoTemplate) {
   for (const char* operation : {"", "Calc", "calcroute", "GetUserInformation",
                                 "GetUsableServer", "Invoke", "SearchAddres"}) {
-    std::string out;
-    EXPECT_FALSE(BuildEnvelope(Fields(operation, "CALCROUTE", "<B/>"), &out))
-        << operation;
+    EXPECT_EQ(kolvarin_test::FindOperation(operation), nullptr) << operation;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/number.h"
 #include "platform/settings_file.h"
 #include "support/test_support.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using kolvarin::platform::ModuleDirectory;
-using kolvarin::platform::ParseSettingsNumber;
+using kolvarin::platform::NumberRule;
+using kolvarin::platform::ParseInteger;
 using kolvarin::platform::SettingsFile;
 using kolvarin::platform::SystemSettingsPath;
 using kolvarin::platform::UserSettingsPath;
@@ -147,6 +149,11 @@ TEST(SettingsFileLoad, MissingFileOrDirectoryGivesNothing) {
   EXPECT_FALSE(empty->HasSection(""));
 }
 
+// The rule of the time-outs in the system settings file: a 32-bit number,
+// decimal or 0x hexadecimal, and nothing else.
+constexpr NumberRule kRegistryRule{NumberRule::Base::kDecimalOrHex,
+                                   NumberRule::Extent::kWholeText, NumberRule::Range::kWrap32};
+
 TEST(SettingsNumber, ReadsThirtyTwoBitNumbers) {
   struct Case {
     const char* text;
@@ -177,7 +184,7 @@ TEST(SettingsNumber, ReadsThirtyTwoBitNumbers) {
       {"1 2", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParseSettingsNumber(c.text), c.value) << "text: \"" << c.text << "\"";
+    EXPECT_EQ(ParseInteger(c.text, kRegistryRule), c.value) << "text: \"" << c.text << "\"";
   }
 }
 

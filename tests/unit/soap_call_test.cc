@@ -6,12 +6,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/error.h"
 #include "frame/session.h"
 #include "support/exchange_fixture.h"
 #include "support/soap_server.h"
@@ -22,9 +24,7 @@
 namespace {
 
 using kolvarin::transport::ConnectionOptions;
-using kolvarin::transport::PrepareConnectionOptions;
-using kolvarin::transport::SoapCall;
-using kolvarin::transport::SoapRequest;
+using kolvarin::transport::ConnectionOptionsFor;
 using kolvarin_test::Call;
 using kolvarin_test::CameThroughProxy;
 using kolvarin_test::kShortTimeoutMs;
@@ -268,14 +268,33 @@ TEST_F(SoapCallTest, UnusableUrlsSendNothing) {
   EXPECT_EQ(server.RequestCount(), 0u);
 }
 
-TEST_F(SoapCallTest, UnknownOperationSendsNothing) {
+// An operation without an envelope goes nowhere: 5004 with its message,
+// status 0, and nothing read.
+TEST_F(SoapCallTest, OperationWithoutEnvelopeSendsNothing) {
   SoapServer server;
   server.Push(SoapReply("<R/>"));
+  std::string url = server.Url();
+  Environ identity{};
+  std::snprintf(identity.WSURL, sizeof identity.WSURL, "%s", url.c_str());
   for (const char* operation : {"GetUserInformation", "Calc", ""}) {
-    Outcome out = Call(Options(), server.Url(), operation);
-    EXPECT_EQ(out.result, 5004) << operation;
-    EXPECT_EQ(out.status, 0) << operation;
-    EXPECT_EQ(out.response, "untouched");
+    SCOPED_TRACE(operation);
+    kolvarin::pipeline::Operation op{operation, nullptr, kolvarin::xml::ResultRule::kContainsTrue,
+                                     kolvarin::failure::kInvoke,
+                                     kolvarin::pipeline::OnExchangeFailure::kExchangeCode};
+    kolvarin::Session().transport_status = -1;
+    bool read = false;
+    kolvarin::pipeline::Call call;
+    call.identity = &identity;
+    call.read = [&](const kolvarin::pipeline::Answer&) {
+      read = true;
+      return kolvarin::pipeline::Reading::kRead;
+    };
+    kolvarin::pipeline::Outcome out = kolvarin::pipeline::Run(op, call);
+    EXPECT_EQ(out.stage, kolvarin::pipeline::Outcome::Stage::kExchange);
+    EXPECT_EQ(out.value, 5004);
+    EXPECT_EQ(kolvarin::Session().transport_status, 0);
+    EXPECT_EQ(kolvarin::LastErrorCode(), 5004);
+    EXPECT_FALSE(read);
   }
   EXPECT_EQ(server.RequestCount(), 0u);
 }
@@ -399,36 +418,50 @@ TEST_F(SoapCallTest, SendFailureNamesTheProxyMode) {
 // ---------------------------------------------------------------------------
 // The session's options and status.
 
-TEST_F(SoapCallTest, ExchangeUsesTheSessionOptionsAndKeepsTheStatus) {
+// The road takes its options from the session and keeps the status there.
+TEST_F(SoapCallTest, RunUsesTheSessionOptionsAndKeepsTheStatus) {
   SoapServer server;
   std::string url = server.Url();
   kolvarin::SessionState& session = kolvarin::Session();
   session.timeouts = {kShortTimeoutMs, kShortTimeoutMs, kShortTimeoutMs};
   session.proxy = kolvarin::ProxySettings();
-  SoapRequest request;
-  request.url = url.c_str();
-  request.operation = "CalcRoute";
+  Environ identity{};
+  std::snprintf(identity.WSURL, sizeof identity.WSURL, "%s", url.c_str());
+  const kolvarin::pipeline::Operation& op = *kolvarin_test::FindOperation("CalcRoute");
   std::string response = "untouched";
+  kolvarin::pipeline::Call call;
+  call.identity = &identity;
+  call.read = [&](const kolvarin::pipeline::Answer& answer) {
+    response = answer.response.name();
+    return kolvarin::pipeline::Reading::kRead;
+  };
+  using Stage = kolvarin::pipeline::Outcome::Stage;
 
   Reply fault;
   fault.status = 500;
   server.Push(fault);
-  EXPECT_EQ(kolvarin::transport::Exchange(request, &response), 5200);
+  kolvarin::pipeline::Outcome out = kolvarin::pipeline::Run(op, call);
+  EXPECT_EQ(out.stage, Stage::kExchange);
+  EXPECT_EQ(out.value, 5200);
+  EXPECT_EQ(kolvarin::LastErrorCode(), 5200);
   EXPECT_EQ(session.transport_status, 500);
 
-  server.Push(SoapReply("<R/>"));
-  EXPECT_EQ(kolvarin::transport::Exchange(request, &response), 1);
+  server.Push(SoapReply("<CalcRouteResponse><CalcRouteResult>0</CalcRouteResult>"
+                        "</CalcRouteResponse>"));
+  EXPECT_EQ(kolvarin::pipeline::Run(op, call).stage, Stage::kDone);
   EXPECT_EQ(session.transport_status, 200);
-  EXPECT_EQ(response, SoapReply("<R/>").body);
+  EXPECT_EQ(response, "CalcRouteResponse");
 
   // Named proxy mode without a server: nothing is sent, the status is 0.
   session.proxy.setting = 3;
-  EXPECT_EQ(kolvarin::transport::Exchange(request, &response), 5103);
+  out = kolvarin::pipeline::Run(op, call);
+  EXPECT_EQ(out.stage, Stage::kExchange);
+  EXPECT_EQ(out.value, 5103);
   EXPECT_EQ(session.transport_status, 0);
   EXPECT_EQ(server.RequestCount(), 2u);
 }
 
-TEST(PrepareConnectionOptions, ProxyFieldsOnlyWithBit1) {
+TEST(ConnectionOptionsFor, ProxyFieldsOnlyWithBit1) {
   for (int setting : {0, 1, 2, 3, 7, 11, 19, 35, 34}) {
     SCOPED_TRACE(setting);
     kolvarin::SessionState state;
@@ -438,7 +471,7 @@ TEST(PrepareConnectionOptions, ProxyFieldsOnlyWithBit1) {
     state.proxy.port = 8080;
     state.proxy.user_name = u"user";
     state.proxy.password = u"pass";
-    ConnectionOptions options = PrepareConnectionOptions(state);
+    ConnectionOptions options = ConnectionOptionsFor(state.proxy, state.timeouts);
     bool copied = (setting & 1) != 0;
     EXPECT_EQ(options.setting, copied ? setting : 0);
     EXPECT_EQ(options.auto_script_url, copied ? u"http://127.0.0.1/p.pac" : u"");
@@ -449,7 +482,7 @@ TEST(PrepareConnectionOptions, ProxyFieldsOnlyWithBit1) {
   }
 }
 
-TEST(PrepareConnectionOptions, TimeOutsOnlyWhenNoneIsNegative) {
+TEST(ConnectionOptionsFor, TimeOutsOnlyWhenNoneIsNegative) {
   struct Case {
     kolvarin::Timeouts in;
     int connect, send, receive;
@@ -464,7 +497,7 @@ TEST(PrepareConnectionOptions, TimeOutsOnlyWhenNoneIsNegative) {
   for (const Case& c : cases) {
     kolvarin::SessionState state;
     state.timeouts = c.in;
-    ConnectionOptions options = PrepareConnectionOptions(state);
+    ConnectionOptions options = ConnectionOptionsFor(state.proxy, state.timeouts);
     EXPECT_EQ(options.connect_timeout, c.connect);
     EXPECT_EQ(options.send_timeout, c.send);
     EXPECT_EQ(options.receive_timeout, c.receive);

@@ -1,14 +1,38 @@
 // Proxy and time-out settings: read at load, changed by the configuration
-// exports.
-#ifndef KOLVARIN_TRANSPORT_CONFIGURATION_H_
-#define KOLVARIN_TRANSPORT_CONFIGURATION_H_
+// exports, and given to every exchange.
+#ifndef KOLVARIN_FRAME_SETTINGS_H_
+#define KOLVARIN_FRAME_SETTINGS_H_
 
 #include <string>
+#include <string_view>
 
-#include "frame/session.h"
 #include "platform/settings_file.h"
 
-namespace kolvarin::transport {
+namespace kolvarin {
+
+// How requests reach the network (the Setting bits are listed in kolvarin.h).
+// Texts are UTF-16, at most kProxyTextMax units.
+struct ProxySettings {
+  int setting = 0;
+  std::u16string auto_script_url;
+  std::u16string server;
+  int port = 0;
+  std::u16string user_name;
+  std::u16string password;
+};
+constexpr std::size_t kProxyTextMax = 2047;
+
+// Network time-outs in milliseconds; 0 means no limit.
+constexpr int kDefaultTimeoutMs = 600000;
+struct Timeouts {
+  int connect = kDefaultTimeoutMs;
+  int send = kDefaultTimeoutMs;
+  int receive = kDefaultTimeoutMs;
+};
+
+struct SessionState;
+
+namespace settings {
 
 // Fills the proxy settings from section PROXY of Kolvarin.ini in module_dir
 // (the library's own directory, with a trailing '/') and the time-outs from
@@ -24,6 +48,8 @@ void ReadTimeouts(const platform::SettingsFile* system, Timeouts* timeouts);
 // hexadecimal, a leading 0 for octal; no digits give 0; clamped to int.
 int ParsePortText(std::u16string_view text);
 
+// The configuration exports; each changes the session's proxy settings or
+// time-outs and returns what kolvarin.h says.
 int SetProxy(const char* server, const char* unused, const char* user_name,
              const char* password);
 int SetProxy2(const char* server, const char* port, const char* user_name,
@@ -32,13 +58,13 @@ int SetProxy3(const char* server, const char* port, const char* user_name,
               const char* password);
 int SetProxyInfoA(int setting, const char* auto_script_url, const char* server,
                   const char* port, const char* user_name, const char* password);
-int SetProxyInfoW(int setting, const char16_t* auto_script_url,
-                  const char16_t* server, const char16_t* port,
-                  const char16_t* user_name, const char16_t* password);
+int SetProxyInfoW(int setting, const char16_t* auto_script_url, const char16_t* server,
+                  const char16_t* port, const char16_t* user_name, const char16_t* password);
 int SetProxyInfo2(int setting, const char* auto_script_url, const char* server,
                   const char* port, const char* user_name, const char* password);
 int SetTimeout(int connect_ms, int send_ms, int receive_ms);
 
-}  // namespace kolvarin::transport
+}  // namespace settings
+}  // namespace kolvarin
 
-#endif  // KOLVARIN_TRANSPORT_CONFIGURATION_H_
+#endif  // KOLVARIN_FRAME_SETTINGS_H_

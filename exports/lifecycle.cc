@@ -1,12 +1,11 @@
-// Load and unload of the library.
+// Load and unload of the library: the one place that starts and stops every
+// layer, in dependency order.
 #include <mutex>
 
-#include "distance/lists.h"
 #include "frame/session.h"
-#include "geocode/geo_records.h"
+#include "frame/settings.h"
 #include "platform/http.h"
 #include "platform/settings_file.h"
-#include "transport/configuration.h"
 #include "xml/parser_memory.h"
 
 namespace kolvarin {
@@ -19,14 +18,11 @@ struct Lifecycle {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
     xml::InstallParserMemory();
     platform::InitializeHttp();
-    transport::LoadConfiguration(platform::ModuleDirectory(), Session());
+    settings::LoadConfiguration(platform::ModuleDirectory(), Session());
   }
   ~Lifecycle() {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
-    distance::ClearLocs();
-    distance::ClearResults();
-    geocode::ClearGeoItems();
-    distance::ClearGeoLocs();
+    FreeSessionLists();
     xml::ReleaseParserMemory();
     platform::ReleaseBodyStorage();
   }

@@ -1,14 +1,13 @@
-#include "transport/configuration.h"
+#include "frame/settings.h"
 
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
+#include "frame/session.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
+#include "platform/number.h"
 
-namespace kolvarin::transport {
+namespace kolvarin::settings {
 namespace {
 
 constexpr const char* kCaption = "RVServiceConnection";
@@ -42,19 +41,29 @@ std::u16string FromSettingsText(const std::string& text) {
   return Fit(std::move(out));
 }
 
-// An integer key as the profile reader reads it: optional sign and decimal
-// digits up to the first other character; anything else gives the default.
+using platform::NumberRule;
+
+// An integer key as the profile reader reads it: blanks, sign and decimal
+// digits up to the first other character (none give 0); an absent key gives
+// the default.
+constexpr NumberRule kProfileNumber{NumberRule::Base::kDecimal,
+                                    NumberRule::Extent::kLeadingNumber,
+                                    NumberRule::Range::kClampToInt};
+// A time-out as the registry holds it: a 32-bit number, decimal or 0x
+// hexadecimal, and nothing else.
+constexpr NumberRule kRegistryNumber{NumberRule::Base::kDecimalOrHex,
+                                     NumberRule::Extent::kWholeText,
+                                     NumberRule::Range::kWrap32};
+// A port text as strtol with base 0 reads it.
+constexpr NumberRule kPortNumber{NumberRule::Base::kPrefixed,
+                                 NumberRule::Extent::kLeadingNumber,
+                                 NumberRule::Range::kClampToInt};
+
 int ProfileInt(const platform::SettingsFile* ini, const char* key, int fallback) {
   if (ini == nullptr) return fallback;
   std::optional<std::string> text = ini->Get("PROXY", key);
   if (!text) return fallback;
-  const char* p = text->c_str();
-  char* end = nullptr;
-  long long value = std::strtoll(p, &end, 10);
-  if (end == p) return 0;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  return platform::ParseInteger(*text, kProfileNumber).value_or(0);
 }
 
 std::u16string ProfileText(const platform::SettingsFile* ini, const char* key) {
@@ -125,7 +134,7 @@ void ReadTimeouts(const platform::SettingsFile* system, Timeouts* timeouts) {
     std::optional<std::string> text = system->Get("", key.name);
     if (!text) text = system->Get("General", key.name);
     if (!text) continue;
-    if (std::optional<int> value = platform::ParseSettingsNumber(*text)) {
+    if (std::optional<int> value = platform::ParseInteger(*text, kRegistryNumber)) {
       timeouts->*key.field = *value;
     }
   }
@@ -146,50 +155,13 @@ void LoadConfiguration(const std::string& module_dir, SessionState& state) {
 }
 
 int ParsePortText(std::u16string_view text) {
-  std::size_t i = 0;
-  auto is_space = [](char16_t c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-  };
-  while (i < text.size() && is_space(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
+  // Only ASCII units can be part of the number: any other stops it, as a
+  // letter would.
+  std::string narrow(text.size(), '\x80');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 0x80) narrow[i] = static_cast<char>(text[i]);
   }
-  int base = 10;
-  auto is_hex = [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
-           (c >= u'A' && c <= u'F');
-  };
-  if (i < text.size() && text[i] == u'0') {
-    base = 8;
-    if (i + 2 < text.size() && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
-        is_hex(text[i + 2])) {
-      base = 16;
-      i += 2;
-    }
-  }
-  long long value = 0;
-  for (; i < text.size(); ++i) {
-    char16_t c = text[i];
-    int digit;
-    if (c >= u'0' && c <= u'9') {
-      digit = c - u'0';
-    } else if (c >= u'a' && c <= u'z') {
-      digit = c - u'a' + 10;
-    } else if (c >= u'A' && c <= u'Z') {
-      digit = c - u'A' + 10;
-    } else {
-      break;
-    }
-    if (digit >= base) break;
-    value = value * base + digit;
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  return platform::ParseInteger(narrow, kPortNumber).value_or(0);
 }
 
 int SetProxy(const char* server, const char* /*unused*/, const char* user_name,
@@ -243,4 +215,4 @@ int SetTimeout(int connect_ms, int send_ms, int receive_ms) {
   return 0;
 }
 
-}  // namespace kolvarin::transport
+}  // namespace kolvarin::settings
