@@ -2,29 +2,69 @@
  * kolvarin.h - the C interface of libkolvarin, the client library of the
  * road-distance and geocoding service.
  *
+ * The caller fills records, calls an operation and reads records, counts and
+ * status values back; each exchange with the service happens inside one
+ * call.  The library keeps one process-wide state from load to unload (two
+ * identities, the parameter records, the lists, the last results and the
+ * last error); there are no handles.
+ *
+ * ==========================================================================
+ *  TWO TRAPS - read these before anything else
+ *
+ *  1. A calculation returns 0 both on success and when its list is empty.
+ *     NVX_RVWS_CalcRoute and the other Calc functions that send a list
+ *     (CalcOptRoute, CalcStraightLine, CalcOneWay to CalcOneWay4) return 0
+ *     for an empty list exactly as on success: nothing is sent, the
+ *     previous results are kept, and the last error holds the empty-list
+ *     code (NVX_ERR_CALC_ROUTE_EMPTY, 4202, for CalcRoute).  Check the
+ *     list's count before the call, or the last error after it.  (0 also
+ *     comes back, with the operation's code, when memory ran out.)
+ *
+ *  2. A success never clears the last error.  The last-error store only
+ *     ever holds the last *failure*, however long ago it happened and
+ *     whatever succeeded since.  Read it only after a call reported
+ *     failure, never to learn whether the last call worked.
+ * ==========================================================================
+ *
  * Conventions that hold for every function below:
  *
- *  - Text: every char* text crossing this interface is NUL-terminated code
- *    page 932 (Shift-JIS) text, whatever the process locale.  The one
- *    exception is NVX_RVWS_SetProxyInfoW, which takes UTF-16 (char16_t).
- *    Message-box texts given to an NVX_MessageBoxHandler are UTF-8.
- *  - Records: the caller allocates every record and array; the library copies
- *    records in and out and never keeps a caller's pointer.  A text field of
- *    width W receives at most W-1 bytes (Tag fields at most 126); a cut never
- *    leaves half of a double-byte character behind.  Set and Add functions
- *    may change the caller's record: a text field that fills its whole width
- *    without a terminator has its trailing blanks replaced by NULs first.
- *    Reserved areas are never read and are zero in every record written.
- *  - Results: accessors and Get/Set functions return 1 on success and 0 on
- *    failure; list appends return the new count or -1.  Every failure stores
- *    a code and a Japanese message in the last-error store (read with
- *    NVX_KPWS_LastErrorCode / NVX_KPWS_LastErrorMessage); a success never
- *    clears it.
- *  - Threads: every function takes one process-wide recursive lock, so calls
- *    from several threads are safe and run one at a time.  A message-box
- *    handler may call the library itself.
- *  - State: the library keeps one process-wide state from load to unload;
- *    there are no handles.
+ *  - Ownership.  The caller allocates every record and array.  The library
+ *    copies records in and out and never keeps a caller's pointer beyond the
+ *    call.  The records have fixed layouts, pinned in kolvarin_layout.h.
+ *  - Null arguments.  Each function says what a null pointer does; none
+ *    dereferences one.
+ *  - Results.  Get, Set and accessor functions return 1 on success and 0 on
+ *    failure; appends and loads return the new count or -1; the exchanges
+ *    return what their group says.  A failure stores a code (enum
+ *    NVX_ErrorCode) and a Japanese message in code page 932, read with
+ *    NVX_KPWS_LastErrorCode and NVX_KPWS_LastErrorMessage; the last-error
+ *    readers, NVX_RVWS_GetCOW4Trd and the proxy and time-out functions
+ *    store none.
+ *  - Out-parameters on failure.  A Get function that fails writes nothing.
+ *    An exchange that fails may leave written what it had read before it
+ *    failed (each says where); no answer makes the library write beyond the
+ *    count or capacity it was given.
+ *  - Text encoding.  Every char* text, in records and in arguments (file
+ *    paths too), is NUL-terminated code page 932 (Shift-JIS), whatever the
+ *    process locale.  The one exception is NVX_RVWS_SetProxyInfoW, which
+ *    takes UTF-16 (char16_t).  Message-box texts handed to an
+ *    NVX_MessageBoxHandler are UTF-8.
+ *  - Text widths.  Of a text field W bytes wide, at most W-1 bytes are
+ *    copied in (Tag: 126) and at most W-2 bytes are kept from the service's
+ *    answers; a cut never leaves half of a double-byte character.  A
+ *    caller's field need not be terminated.  Set and Add functions may
+ *    change the caller's record: a field whose text fills its whole width
+ *    has the run of blanks at its end turned into NULs first.  Reserved
+ *    areas are never read, and are zero in a record a Get function copies
+ *    out.
+ *  - Threads.  Every function takes one process-wide recursive lock, so
+ *    calls from several threads are safe and run one at a time; an exchange
+ *    holds the lock until its answer is read.  A message-box handler runs
+ *    on the calling thread with the lock held and may call the library.
+ *  - Version.  KOLVARIN_VERSION, from kolvarin_version.h, is the version
+ *    this header belongs to (major * 1000 + minor * 100 + patch);
+ *    NVX_RVWS_GetLibVersion returns the loaded library's, which is the same
+ *    number when header and library match.
  */
 #ifndef KOLVARIN_H
 #define KOLVARIN_H
@@ -56,49 +96,50 @@ typedef char16_t NVX_Char16;
 /*                                                                          */
 /* The code a failure leaves in the last-error store, read with             */
 /* NVX_KPWS_LastErrorCode, with the Japanese message that                   */
-/* NVX_KPWS_LastErrorMessage returns.  Numbers never change and are never   */
-/* reused.  4371 and 4372 belong to two parameter records each (the message */
-/* tells them apart).                                                       */
+/* NVX_KPWS_LastErrorMessage returns.  Only failures set a code (the second */
+/* trap above).  Numbers never change and are never reused.  4371 and 4372  */
+/* each name the failures of two parameter records; the messages tell them  */
+/* apart.                                                                   */
 /* ------------------------------------------------------------------------ */
 
 enum NVX_ErrorCode {
   /* Server discovery, account information and service messages. */
   NVX_ERR_USABLE_NWINFOS_COUNT = 1051,  /* no usable network could be read */
   NVX_ERR_USABLE_NWINFO = 1061,         /* null out, or no network at that index */
-  NVX_ERR_USABLE_RV_SERVER = 1071,      /* the distance server was not discovered */
+  NVX_ERR_USABLE_RV_SERVER = 1071,      /* null network, or distance server not discovered */
   NVX_ERR_USABLE_GEO_SERVER = 2001,     /* the geocoding server was not discovered */
-  NVX_ERR_USER_INFORMATION = 3001,      /* account information not received */
-  NVX_ERR_RVWS_MESSAGE = 4501,          /* distance service message not received */
-  NVX_ERR_KPWS_MESSAGE = 4502,          /* geocoding service message not received */
+  NVX_ERR_USER_INFORMATION = 3001,      /* null out, or account information not received */
+  NVX_ERR_RVWS_MESSAGE = 4501,          /* null out, or distance message not received */
+  NVX_ERR_KPWS_MESSAGE = 4502,          /* null out, or geocoding message not received */
 
   /* The generic commands. */
   NVX_ERR_INVOKE = 1111,     /* NVX_RVWS_Invoke failed, whatever the stage */
   NVX_ERR_GEO_INVOKE = 2111, /* NVX_RVWS_GeoInvoke failed, whatever the stage */
 
   /* Distance identity, parameters, locations and result lists. */
-  NVX_ERR_GET_ENVIRON = 1201, /* null out */
-  NVX_ERR_SET_ENVIRON = 1202, /* null in */
-  NVX_ERR_GET_PARAM = 1311,   /* null out */
-  NVX_ERR_SET_PARAM = 1312,   /* null in */
-  NVX_ERR_GET_LOCS = 1401,    /* null out */
-  NVX_ERR_SET_LOCS = 1402,    /* null in */
-  NVX_ERR_GET_LOC = 1411,     /* null out */
+  NVX_ERR_GET_ENVIRON = 1201, /* GetEnviron: null out */
+  NVX_ERR_SET_ENVIRON = 1202, /* SetEnviron: null in */
+  NVX_ERR_GET_PARAM = 1311,   /* GetParam: null out */
+  NVX_ERR_SET_PARAM = 1312,   /* SetParam: null in */
+  NVX_ERR_GET_LOCS = 1401,    /* GetLocs: null out */
+  NVX_ERR_SET_LOCS = 1402,    /* SetLocs: null in */
+  NVX_ERR_GET_LOC = 1411,     /* GetLoc: null out */
   NVX_ERR_NO_LOC = 1412,      /* the location list is empty */
   NVX_ERR_LOC_INDEX = 1413,   /* no location at that index */
-  NVX_ERR_ADD_LOC = 1421,     /* null in, or no memory for one more */
-  NVX_ERR_GET_PNTS = 1501,    /* null out */
-  NVX_ERR_GET_PNT = 1511,     /* null out */
-  NVX_ERR_NO_PNT = 1512,      /* the last result has no shape point */
-  NVX_ERR_PNT_INDEX = 1513,   /* no shape point at that index */
-  NVX_ERR_GET_RNS = 1601,     /* null out */
-  NVX_ERR_GET_RN = 1611,      /* null out */
+  NVX_ERR_ADD_LOC = 1421,     /* null in, or no memory for one more location */
+  NVX_ERR_GET_PNTS = 1501,    /* GetPnts: null out */
+  NVX_ERR_GET_PNT = 1511,     /* GetPnt: null out */
+  NVX_ERR_NO_PNT = 1512,      /* the last result has no point */
+  NVX_ERR_PNT_INDEX = 1513,   /* no point at that index */
+  NVX_ERR_GET_RNS = 1601,     /* GetRns: null out */
+  NVX_ERR_GET_RN = 1611,      /* GetRn: null out */
   NVX_ERR_NO_RN = 1612,       /* the last result has no route node */
   NVX_ERR_RN_INDEX = 1613,    /* no route node at that index */
-  NVX_ERR_GET_TRDS = 1701,    /* null out */
-  NVX_ERR_GET_TRD = 1711,     /* null out */
+  NVX_ERR_GET_TRDS = 1701,    /* GetTrds: null out */
+  NVX_ERR_GET_TRD = 1711,     /* GetTrd: null out */
   NVX_ERR_NO_TRD = 1712,      /* the last result has no toll section */
   NVX_ERR_TRD_INDEX = 1713,   /* no toll section at that index */
-  NVX_ERR_GET_NWINFO = 1801,  /* null out */
+  NVX_ERR_GET_NWINFO = 1801,  /* GetNWInfo: null out */
   NVX_ERR_NO_NWINFO = 1811,   /* the last result has no network description */
 
   /* Location files. */
@@ -114,88 +155,93 @@ enum NVX_ErrorCode {
   NVX_ERR_LOC_LOAD_COLUMNS = 1924,    /* load: a line with other columns than the first */
 
   /* Geocoding identity, parameters, items and data set. */
-  NVX_ERR_GET_GEO_ENVIRON = 2201, /* null out */
-  NVX_ERR_SET_GEO_ENVIRON = 2202, /* null in */
-  NVX_ERR_GET_GEO_PARAM = 2301,   /* null out */
-  NVX_ERR_SET_GEO_PARAM = 2302,   /* null in */
-  NVX_ERR_GET_GEO_ITEMS = 2401,   /* null out, or no item at that index */
-  NVX_ERR_GET_GEO_ITEM = 2411,    /* null out */
+  NVX_ERR_GET_GEO_ENVIRON = 2201, /* GetGeoEnviron: null out */
+  NVX_ERR_SET_GEO_ENVIRON = 2202, /* SetGeoEnviron: null in */
+  NVX_ERR_GET_GEO_PARAM = 2301,   /* GetGeoParam: null out */
+  NVX_ERR_SET_GEO_PARAM = 2302,   /* SetGeoParam: null in */
+  NVX_ERR_GET_GEO_ITEMS = 2401,   /* null out (GetGeoItems), or no item at that index */
+  NVX_ERR_GET_GEO_ITEM = 2411,    /* GetGeoItem: null out */
   NVX_ERR_NO_GEO_ITEM = 2412,     /* the item table is empty */
   NVX_ERR_ADD_GEO_ITEM = 2421,    /* null in, or the table is full */
-  NVX_ERR_GET_GEO_INFO = 2901,    /* null out */
+  NVX_ERR_GET_GEO_INFO = 2901,    /* GetGeoInfo: null out */
   NVX_ERR_NO_GEO_INFO = 2911,     /* no data-set description */
 
-  /* Address searches. */
-  NVX_ERR_SEARCH_ADDRESS = 2500,
-  NVX_ERR_SEARCH_ADDRESS_CODE = 2501,
-  NVX_ERR_CREATE_FULL_ADDRESS = 2502,
-  NVX_ERR_COUNT_LOWER_ADDRESS = 2503,
-  NVX_ERR_ENUM_LOWER_ADDRESS = 2504,
+  /* Address searches.  The search failed: bad arguments, an unreadable
+   * answer, a non-zero result, or no memory.  A failed exchange leaves its
+   * own code (5000 to 5212) instead. */
+  NVX_ERR_SEARCH_ADDRESS = 2500,              /* NVX_KPWS_SearchAddress failed */
+  NVX_ERR_SEARCH_ADDRESS_CODE = 2501,         /* NVX_KPWS_SearchAddressCd failed */
+  NVX_ERR_CREATE_FULL_ADDRESS = 2502,         /* NVX_KPWS_CreateFullAddressByCd failed */
+  NVX_ERR_COUNT_LOWER_ADDRESS = 2503,         /* NVX_KPWS_CountLowerAddressByCd failed */
+  NVX_ERR_ENUM_LOWER_ADDRESS = 2504,          /* NVX_KPWS_EnumLowerAddressByCd failed */
   NVX_ERR_ENUM_LOWER_ADDRESS_CAPACITY = 2505, /* more addresses than capacity */
-  NVX_ERR_NEAREST_ADDRESS = 2506,
-  NVX_ERR_SEARCH_ZIP = 2507,
-  NVX_ERR_COUNT_ADDRESS_BY_ZIP = 2508,
-  NVX_ERR_ENUM_ADDRESS_BY_ZIP = 2509,
+  NVX_ERR_NEAREST_ADDRESS = 2506,             /* NVX_KPWS_GetNearestAddress failed */
+  NVX_ERR_SEARCH_ZIP = 2507,                  /* NVX_KPWS_SearchZip failed */
+  NVX_ERR_COUNT_ADDRESS_BY_ZIP = 2508,        /* NVX_KPWS_CountAddressByZip failed */
+  NVX_ERR_ENUM_ADDRESS_BY_ZIP = 2509,         /* NVX_KPWS_EnumAddressByZip failed */
   NVX_ERR_ENUM_ADDRESS_BY_ZIP_CAPACITY = 2510, /* more addresses than capacity */
 
-  /* Calculations: the operation failed, or its list was empty. */
-  NVX_ERR_CALC_AREA = 4001,
-  NVX_ERR_CALC_AREA2 = 4011,
-  NVX_ERR_CALC_AREA3 = 4021,
-  NVX_ERR_CALC_ONE_WAY = 4101,
-  NVX_ERR_CALC_ONE_WAY_EMPTY = 4102,
-  NVX_ERR_CALC_ONE_WAY2 = 4111,
-  NVX_ERR_CALC_ONE_WAY2_EMPTY = 4112,
-  NVX_ERR_CALC_ONE_WAY3 = 4121,
-  NVX_ERR_CALC_ONE_WAY3_EMPTY = 4122,
-  NVX_ERR_CALC_ONE_WAY4 = 4131,
-  NVX_ERR_CALC_ONE_WAY4_EMPTY = 4132,
-  NVX_ERR_CALC_ROUTE = 4201,
-  NVX_ERR_CALC_ROUTE_EMPTY = 4202,
-  NVX_ERR_CALC_OPT_ROUTE = 4211,
-  NVX_ERR_CALC_OPT_ROUTE_EMPTY = 4212,
-  NVX_ERR_CALC_STRAIGHT_LINE = 4221,
-  NVX_ERR_CALC_STRAIGHT_LINE_EMPTY = 4222,
+  /* Calculations.  Failed: the answer was unreadable, its result was not
+   * accepted or not 0, or memory ran out; a failed exchange leaves its own
+   * code (5000 to 5212) instead.  Empty: the list was empty, nothing was
+   * sent, and the call returned 0 (the first trap above). */
+  NVX_ERR_CALC_AREA = 4001,                /* NVX_RVWS_CalcArea failed */
+  NVX_ERR_CALC_AREA2 = 4011,               /* NVX_RVWS_CalcArea2 failed */
+  NVX_ERR_CALC_AREA3 = 4021,               /* NVX_RVWS_CalcArea3 failed */
+  NVX_ERR_CALC_ONE_WAY = 4101,             /* NVX_RVWS_CalcOneWay failed */
+  NVX_ERR_CALC_ONE_WAY_EMPTY = 4102,       /* CalcOneWay: no geocoded destination */
+  NVX_ERR_CALC_ONE_WAY2 = 4111,            /* NVX_RVWS_CalcOneWay2 failed */
+  NVX_ERR_CALC_ONE_WAY2_EMPTY = 4112,      /* CalcOneWay2: no geocoded destination */
+  NVX_ERR_CALC_ONE_WAY3 = 4121,            /* NVX_RVWS_CalcOneWay3 failed */
+  NVX_ERR_CALC_ONE_WAY3_EMPTY = 4122,      /* CalcOneWay3: no location */
+  NVX_ERR_CALC_ONE_WAY4 = 4131,            /* NVX_RVWS_CalcOneWay4 failed */
+  NVX_ERR_CALC_ONE_WAY4_EMPTY = 4132,      /* CalcOneWay4: no location */
+  NVX_ERR_CALC_ROUTE = 4201,               /* NVX_RVWS_CalcRoute failed */
+  NVX_ERR_CALC_ROUTE_EMPTY = 4202,         /* CalcRoute: no location */
+  NVX_ERR_CALC_OPT_ROUTE = 4211,           /* NVX_RVWS_CalcOptRoute failed */
+  NVX_ERR_CALC_OPT_ROUTE_EMPTY = 4212,     /* CalcOptRoute: no location */
+  NVX_ERR_CALC_STRAIGHT_LINE = 4221,       /* NVX_RVWS_CalcStraightLine failed */
+  NVX_ERR_CALC_STRAIGHT_LINE_EMPTY = 4222, /* CalcStraightLine: no location */
 
   /* Parameter records of the calculations: a null pointer. */
-  NVX_ERR_GET_CA_PARAM = 4301,
-  NVX_ERR_SET_CA_PARAM = 4302,
-  NVX_ERR_GET_COW_PARAM = 4311,
-  NVX_ERR_SET_COW_PARAM = 4312,
-  NVX_ERR_GET_CA2_PARAM = 4321,
-  NVX_ERR_SET_CA2_PARAM = 4322,
-  NVX_ERR_GET_COW2_PARAM = 4331,
-  NVX_ERR_SET_COW2_PARAM = 4332,
-  NVX_ERR_GET_CA3_PARAM = 4341,
-  NVX_ERR_SET_CA3_PARAM = 4342,
-  NVX_ERR_GET_COW3_PARAM = 4351,
-  NVX_ERR_SET_COW3_PARAM = 4352,
-  NVX_ERR_GET_CR_PARAM = 4361,
-  NVX_ERR_SET_CR_PARAM = 4362,
-  NVX_ERR_GET_CSL_PARAM = 4371,
-  NVX_ERR_SET_CSL_PARAM = 4372,
-  NVX_ERR_GET_COW4_PARAM = 4371, /* shares its number with NVX_ERR_GET_CSL_PARAM */
-  NVX_ERR_SET_COW4_PARAM = 4372, /* shares its number with NVX_ERR_SET_CSL_PARAM */
+  NVX_ERR_GET_CA_PARAM = 4301,   /* GetCAParam: null out */
+  NVX_ERR_SET_CA_PARAM = 4302,   /* SetCAParam: null in */
+  NVX_ERR_GET_COW_PARAM = 4311,  /* GetCOWParam: null out */
+  NVX_ERR_SET_COW_PARAM = 4312,  /* SetCOWParam: null in */
+  NVX_ERR_GET_CA2_PARAM = 4321,  /* GetCA2Param: null out */
+  NVX_ERR_SET_CA2_PARAM = 4322,  /* SetCA2Param: null in */
+  NVX_ERR_GET_COW2_PARAM = 4331, /* GetCOW2Param: null out */
+  NVX_ERR_SET_COW2_PARAM = 4332, /* SetCOW2Param: null in */
+  NVX_ERR_GET_CA3_PARAM = 4341,  /* GetCA3Param: null out */
+  NVX_ERR_SET_CA3_PARAM = 4342,  /* SetCA3Param: null in */
+  NVX_ERR_GET_COW3_PARAM = 4351, /* GetCOW3Param: null out */
+  NVX_ERR_SET_COW3_PARAM = 4352, /* SetCOW3Param: null in */
+  NVX_ERR_GET_CR_PARAM = 4361,   /* GetCRParam: null out */
+  NVX_ERR_SET_CR_PARAM = 4362,   /* SetCRParam: null in */
+  NVX_ERR_GET_CSL_PARAM = 4371,  /* GetCSLParam: null out */
+  NVX_ERR_SET_CSL_PARAM = 4372,  /* SetCSLParam: null in */
+  NVX_ERR_GET_COW4_PARAM = 4371, /* GetCOW4Param: null out (the number of GET_CSL_PARAM) */
+  NVX_ERR_SET_COW4_PARAM = 4372, /* SetCOW4Param: null in (the number of SET_CSL_PARAM) */
 
   /* Geocoded destinations of the one-way calculations. */
-  NVX_ERR_GET_GEO_LOCS = 4401,  /* null out */
-  NVX_ERR_SET_GEO_LOCS = 4402,  /* null in */
-  NVX_ERR_GET_GEO_LOC = 4411,   /* null out */
+  NVX_ERR_GET_GEO_LOCS = 4401,  /* GetGeoLocs: null out */
+  NVX_ERR_SET_GEO_LOCS = 4402,  /* SetGeoLocs: null in */
+  NVX_ERR_GET_GEO_LOC = 4411,   /* GetGeoLoc: null out */
   NVX_ERR_NO_GEO_LOC = 4412,    /* the destination list is empty */
   NVX_ERR_GEO_LOC_INDEX = 4413, /* no destination at that index */
-  NVX_ERR_ADD_GEO_LOC = 4421,   /* null in, or no memory for one more */
+  NVX_ERR_ADD_GEO_LOC = 4421,   /* null in, or no memory for one more destination */
 
-  /* The exchange.  NVX_RVWS_TransportStatus-style details: the messages of
-   * the send and status failures end with the HTTP status or the network
-   * error number (12002 time-out, 12007 name not resolved, 12029 cannot
-   * connect, 12030 connection aborted, 12152 invalid answer, 12175 TLS). */
+  /* The exchange with a service.  The messages of the send and status
+   * failures end with the HTTP status or the network error number (12002
+   * time-out, 12007 name not resolved, 12029 cannot connect, 12030
+   * connection aborted, 12152 invalid answer, 12175 TLS failure). */
   NVX_ERR_BAD_URL = 5000,           /* WSURL is no http or https URL */
-  NVX_ERR_SESSION = 5001,           /* reserved: not produced on this platform */
-  NVX_ERR_CONNECTION = 5002,        /* reserved: not produced on this platform */
-  NVX_ERR_REQUEST = 5003,           /* reserved: not produced on this platform */
+  NVX_ERR_SESSION = 5001,           /* reserved: never set by this library */
+  NVX_ERR_CONNECTION = 5002,        /* reserved: never set by this library */
+  NVX_ERR_REQUEST = 5003,           /* reserved: never set by this library */
   NVX_ERR_NO_ENVELOPE = 5004,       /* the operation has no request envelope */
   NVX_ERR_NO_RESPONSE = 5006,       /* sent, but no answer came */
-  NVX_ERR_STATUS_UNREADABLE = 5007, /* reserved: not produced on this platform */
+  NVX_ERR_STATUS_UNREADABLE = 5007, /* reserved: never set by this library */
   NVX_ERR_BROKEN_BODY = 5008,       /* status 200, but the body broke off */
   /* Sending failed; the code names the proxy mode in use. */
   NVX_ERR_SEND_DIRECT = 5010,                    /* no proxy */
@@ -218,7 +264,7 @@ enum NVX_ErrorCode {
   NVX_ERR_NAMED_PROXY = 5103,   /* the named proxy has no server */
   /* The server or proxy answered with a status other than 200; the code
    * names the proxy sources that were used. */
-  NVX_ERR_STATUS_DIRECT = 5200,                   /* no proxy, or a named one */
+  NVX_ERR_STATUS_DIRECT = 5200,                   /* no proxy */
   NVX_ERR_STATUS_USER_DETECT = 5202,              /* user's settings: detection */
   NVX_ERR_STATUS_USER_SCRIPT = 5203,              /* user's settings: script */
   NVX_ERR_STATUS_USER_PROXY = 5204,               /* user's settings: proxy */
@@ -234,21 +280,56 @@ enum NVX_ErrorCode {
 
 /* ------------------------------------------------------------------------ */
 /* Records of the distance service                                          */
+/*                                                                          */
+/* What fields of the same name carry, in every record that has them:       */
+/*  - Lon and Lat (also SearchLon/SearchLat, CalcArea_StartLon/StartLat)    */
+/*    are coordinate texts, written in the format the parameter record's    */
+/*    CoordinateFormat code names, in the geodetic datum its Datum code     */
+/*    names.  The library passes them on as text and never converts them.   */
+/*  - Node, NLCode and CalcArea_StartNode are network node codes, as text.  */
+/*  - Time, DSec, Dist, HighwayTime, HighwayDSec, HighwayDist and Toll_SS,  */
+/*    Toll_S, Toll_M, Toll_L, Toll_LL (in Loc, GeoLoc and Rn) are the       */
+/*    service's figures for the leg to that point: time, DSec, distance,    */
+/*    their highway parts, and the tolls by vehicle class SS to LL; in Trd, */
+/*    the section's own tolls and distance.  They are in the units the      */
+/*    service reports them in.  The library passes them on unchanged, and   */
+/*    sends them as 0 in requests (Dist is not sent at all).                */
+/*  - Numeric parameters (Datum, CoordinateFormat, CalcKind, Transport,     */
+/*    NotUseHiway, the ...Output flags, RouteKind, PolygonKind, AreaKind,   */
+/*    AreaRange, AreaDirection, PolygonLevel, DonutPolygonLevel,            */
+/*    PolygonDetail, GeoLevel, AddressLevel, SearchFlag) are the service's  */
+/*    codes and values: sent as decimal numbers and not checked by the      */
+/*    library.  LocFlag, LinkFlag and ICType of answers are passed on as    */
+/*    they come.                                                            */
+/*  - Tag is the caller's free text, at most 126 bytes, sent with the       */
+/*    record and returned by the service.                                   */
 /* ------------------------------------------------------------------------ */
 
-/* Identity of the caller and endpoint of a service.  Requests are posted to
- * WSURL; Host and Port are only sent inside the request. */
+/* The identity of the caller and the endpoint of a service.  The library
+ * keeps two: the distance identity (calculations, NVX_RVWS_Invoke, the
+ * administration service, distance messages) and the geocoding identity
+ * (NVX_RVWS_GeoInvoke, NVX_RVWS_GetUsableGeoServer, geocoding messages);
+ * the address searches take one from the caller.  NVX_RVWS_SetEnviron sets
+ * both; discovery replaces them (NVX_RVWS_GetUsableRVServer the distance
+ * identity, NVX_RVWS_GetUsableGeoServer the geocoding one).  At load the
+ * distance identity addresses the local administration endpoint (WSURL
+ * http://127.0.0.1:33333/RVAdmin/Admin.asmx, Host 127.0.0.1, Port 33333)
+ * and the geocoding identity is empty. */
 typedef struct Environ {
-  char UserID[64];
+  char UserID[64]; /* with UUID, identifies the account */
   char UUID[64];
-  char HWUID[64]; /* stored and returned, sent empty */
-  char WSURL[256];
-  char Host[64];
-  int32_t Port;
+  char HWUID[64];  /* stored and returned, sent empty */
+  char WSURL[256]; /* the http or https URL requests are posted to */
+  char Host[64];   /* only sent inside the request, never used to connect */
+  int32_t Port;    /* likewise */
   char Reserved[12];
 } Environ;
 
-/* Parameters of the generic distance command. */
+/* Parameters of the generic distance command (NVX_RVWS_Invoke), sent with
+ * every command; an answer that carries parameters replaces them.  The
+ * CalcRoute_ fields serve route commands; the CalcArea_ fields serve area
+ * commands: the start node and coordinates, and the area's kind, range,
+ * polygon level and direction. */
 typedef struct Param {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -272,7 +353,11 @@ typedef struct Param {
   char Reserved2[16];
 } Param;
 
-/* One location: input of the calculations and carrier of their figures. */
+/* One location of the location list: the input of CalcRoute, CalcOptRoute,
+ * CalcStraightLine, CalcOneWay3, CalcOneWay4 and NVX_RVWS_Invoke, and the
+ * carrier of their figures.  The caller fills the position (Node, Lon,
+ * Lat) and Tag; a calculation writes the answer's location, figures
+ * included, over it. */
 typedef struct Loc {
   char Node[32];
   char Lon[32];
@@ -292,13 +377,16 @@ typedef struct Loc {
   char Tag[128]; /* caller's free text, at most 126 bytes */
 } Loc;
 
-/* One shape point of a result. */
+/* One point of a result: a shape point of a route, or a polygon point of a
+ * reachable area. */
 typedef struct Pnt {
   char Lon[32];
   char Lat[32];
 } Pnt;
 
-/* One route node of a result. */
+/* One route node of a route result: its location and link flags, node code,
+ * name, the figures for the leg to it, its interchange type and its
+ * coordinates, as the service gives them. */
 typedef struct Rn {
   int32_t LocFlag;
   int32_t LinkFlag;
@@ -319,7 +407,10 @@ typedef struct Rn {
   char Lat[32];
 } Rn;
 
-/* One toll-road section of a result. */
+/* One toll-road section of a route result, or of one destination of
+ * CalcOneWay4: the names of the road and interchange where the route enters
+ * it and where it leaves it, the section's tolls by vehicle class and its
+ * distance. */
 typedef struct Trd {
   char InRdName[64];
   char InICName[64];
@@ -334,7 +425,10 @@ typedef struct Trd {
   char Reserved[8];
 } Trd;
 
-/* Description of a road network; present when Folder is not empty. */
+/* Description of a road network: the network a result names
+ * (NVX_RVWS_GetNWInfo), or one the account may use
+ * (NVX_RVWS_GetUsableNWInfo, sent back by NVX_RVWS_GetUsableRVServer).
+ * Present when Folder is not empty. */
 typedef struct NWInfo {
   char Folder[260];
   char Reserved1[12];
@@ -346,7 +440,10 @@ typedef struct NWInfo {
   char NWID_WithoutSpeed[64];
 } NWInfo;
 
-/* Parameters of route and optimised-route calculation. */
+/* Parameters of route and optimised-route calculation (NVX_RVWS_CalcRoute,
+ * NVX_RVWS_CalcOptRoute): datum, coordinate format, calculation kind,
+ * transport, which results to return (points, route nodes, toll sections,
+ * highway figures, tolls) and the route kind. */
 typedef struct CRParam {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -361,13 +458,17 @@ typedef struct CRParam {
   char Reserved[8];
 } CRParam;
 
-/* Parameters of straight-line calculation. */
+/* Parameters of straight-line calculation (NVX_RVWS_CalcStraightLine):
+ * datum and coordinate format. */
 typedef struct CSLParam {
   int32_t Datum;
   int32_t CoordinateFormat;
 } CSLParam;
 
-/* Start point given by address, code or coordinates (first generations). */
+/* The start point of the first two generations of area and one-way
+ * calculations (CAParam, CA2Param, COWParam, COW2Param): an address text
+ * with its level, an address code, an address and its rest, a postal code,
+ * coordinates and a network node, as the service accepts them. */
 typedef struct StartGeoPnt {
   char SearchString[256];
   int32_t GeoLevel;
@@ -381,14 +482,18 @@ typedef struct StartGeoPnt {
   char Node[32];
 } StartGeoPnt;
 
-/* Start point given by coordinates and network node (later generations). */
+/* The start point of the later generations (CA3Param, COW3Param,
+ * COW4Param): coordinates and network node. */
 typedef struct StartPnt {
   char Lon[32];
   char Lat[32];
   char Node[32];
 } StartPnt;
 
-/* Parameters of area calculation, first generation. */
+/* Parameters of reachable-area calculation, first generation
+ * (NVX_RVWS_CalcArea): datum, coordinate format, calculation kind, highway
+ * use, polygon kind, the start point, and the area's kind, range, polygon
+ * levels and direction. */
 typedef struct CAParam {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -405,7 +510,8 @@ typedef struct CAParam {
   char Reserved2[12];
 } CAParam;
 
-/* Parameters of area calculation, second generation. */
+/* Parameters of reachable-area calculation, second generation
+ * (NVX_RVWS_CalcArea2): CAParam's, and PolygonDetail. */
 typedef struct CA2Param {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -419,11 +525,13 @@ typedef struct CA2Param {
   int32_t PolygonLevel;
   int32_t DonutPolygonLevel;
   int32_t AreaDirection;
-  int32_t PolygonDetail;
+  int32_t PolygonDetail; /* replaced by the value the service echoes back */
   char Reserved2[8];
 } CA2Param;
 
-/* Parameters of area calculation, third generation. */
+/* Parameters of reachable-area calculation, third generation
+ * (NVX_RVWS_CalcArea3): CA2Param's, with Transport in place of NotUseHiway
+ * and a StartPnt as start point. */
 typedef struct CA3Param {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -437,11 +545,14 @@ typedef struct CA3Param {
   int32_t PolygonLevel;
   int32_t DonutPolygonLevel;
   int32_t AreaDirection;
-  int32_t PolygonDetail;
+  int32_t PolygonDetail; /* replaced by the value the service echoes back */
   char Reserved2[8];
 } CA3Param;
 
-/* Parameters of one-way calculation, first generation. */
+/* Parameters of one-way calculation, first generation (NVX_RVWS_CalcOneWay,
+ * over the geocoded destinations): datum, coordinate format, calculation
+ * kind, highway use, the start point, and the area's kind, range and
+ * direction. */
 typedef struct COWParam {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -454,7 +565,9 @@ typedef struct COWParam {
   char Reserved[4];
 } COWParam;
 
-/* Parameters of one-way calculation, second generation. */
+/* Parameters of one-way calculation, second generation
+ * (NVX_RVWS_CalcOneWay2, over the geocoded destinations): COWParam's, and
+ * whether to return highway figures and tolls. */
 typedef struct COW2Param {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -469,7 +582,9 @@ typedef struct COW2Param {
   char Reserved[12];
 } COW2Param;
 
-/* Parameters of one-way calculation, third generation. */
+/* Parameters of one-way calculation, third generation (NVX_RVWS_CalcOneWay3,
+ * over the locations): COW2Param's, with Transport in place of NotUseHiway
+ * and a StartPnt as start point. */
 typedef struct COW3Param {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -484,7 +599,9 @@ typedef struct COW3Param {
   char Reserved[12];
 } COW3Param;
 
-/* Parameters of one-way calculation, fourth generation. */
+/* Parameters of one-way calculation, fourth generation (NVX_RVWS_CalcOneWay4,
+ * over the locations): COW3Param's, and the points, route nodes and toll
+ * sections to return and the route kind. */
 typedef struct COW4Param {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -503,7 +620,11 @@ typedef struct COW4Param {
   char Reserved[12];
 } COW4Param;
 
-/* A destination given by address or coordinates, with its one-way figures. */
+/* One geocoded destination of CalcOneWay and CalcOneWay2: given by an
+ * address text with its level, an address code, an address and its rest, a
+ * postal code, coordinates and a network node, and the carrier of the
+ * figures for the way from the start point.  The calculation writes the
+ * answer's destination, figures included, over it. */
 typedef struct GeoLoc {
   char SearchString[256];
   int32_t GeoLevel;
@@ -530,7 +651,10 @@ typedef struct GeoLoc {
   char Tag[128]; /* at most 126 bytes */
 } GeoLoc;
 
-/* Account information of the administration service. */
+/* Account information of the administration service, as it gives it: the
+ * member kind and expiry date, the account's intervals and limits, its
+ * calculation and geocoding counts against their maxima, and four spare
+ * numbers and texts. */
 typedef struct UserInformation {
   char MemberKind[64];
   char ExpiryDate[64];
@@ -563,7 +687,9 @@ typedef struct UserInformation {
 /* Records of the geocoding service                                         */
 /* ------------------------------------------------------------------------ */
 
-/* Parameters of the generic geocoding command. */
+/* Parameters of the generic geocoding command (NVX_RVWS_GeoInvoke), sent
+ * with every command: datum, coordinate format, address level, search flag
+ * and SearchEnumString. */
 typedef struct GeoParam {
   int32_t Datum;
   int32_t CoordinateFormat;
@@ -572,11 +698,15 @@ typedef struct GeoParam {
   char SearchEnumString[256]; /* a single blank is stored as empty */
 } GeoParam;
 
-/* One search item of the generic geocoding command and its result. */
+/* One item of the generic geocoding command.  The caller fills
+ * SearchString, the three levels and Tag; the other fields go out empty.
+ * The answer's item replaces the whole record: the levels found, the
+ * address code, the address and its rest, its readings (Kana, KataKana),
+ * the postal code and the coordinates. */
 typedef struct GeoItem {
   char SearchString[256];
-  int16_t ResultLevel;
-  int16_t UpperLevel;
+  int16_t ResultLevel; /* the three levels are 16-bit: the low 16 bits */
+  int16_t UpperLevel;  /* of the answer's numbers */
   int16_t LowerLevel;
   char Reserved1[2];
   char ResultCode[24];
@@ -591,7 +721,10 @@ typedef struct GeoItem {
   char Tag[128]; /* at most 126 bytes */
 } GeoItem;
 
-/* The geocoding data set that answered; present when Folder is not empty. */
+/* The geocoding data set that answered: its folder, note and identifier.
+ * Present when Folder is not empty.  The library keeps the one of the last
+ * NVX_RVWS_GeoInvoke answer that carried one; the address searches write
+ * theirs into the caller's record. */
 typedef struct GeoInfo {
   char Folder[260];
   char Reserved[12];
@@ -599,14 +732,17 @@ typedef struct GeoInfo {
   char GeoID[64];
 } GeoInfo;
 
-/* Parameters of the address searches. */
+/* Parameters of the address searches, sent with each: datum, coordinate
+ * format and search flag. */
 typedef struct AddressSearchParam {
   int32_t Datum;
   int32_t CoordinateFormat;
   int32_t SearchFlag;
 } AddressSearchParam;
 
-/* One address of the address hierarchy. */
+/* One address of the address hierarchy, as the answers give it: its level
+ * and the levels above and below it, address code, address, readings,
+ * postal code and coordinates. */
 typedef struct GeoAddressItem {
   int32_t AddressLevel;
   int32_t UpperAddressLevel;
@@ -622,7 +758,17 @@ typedef struct GeoAddressItem {
   char Lat[32];
 } GeoAddressItem;
 
-/* Item of the search by address text. */
+/* The items of the address searches.  The caller fills what is searched
+ * (below, per item); every other field, Tag included, goes out empty, and
+ * the answer's items are written over the caller's array position by
+ * position.  A search text that fills its whole field (no NUL in its first
+ * W-1 bytes) first has the run of blanks at its end turned into NULs, in
+ * the caller's own record: SearchAddress, the SearchAddressCode of
+ * SearchAddressCodeItem, SearchLon, SearchLat and SearchZip. */
+
+/* Item of the search by address text (NVX_KPWS_SearchAddress).  Caller:
+ * SearchAddress and AddressLevel.  Answer: AddressLevel, AddressCode,
+ * AnalyzedAddress, RestAddress, Lon, Lat, FullAddress and Tag. */
 typedef struct SearchAddressItem {
   char SearchAddress[256];
   int32_t AddressLevel;
@@ -636,7 +782,10 @@ typedef struct SearchAddressItem {
   char Tag[128];
 } SearchAddressItem;
 
-/* Item of the full-address construction from an address code. */
+/* Item of the full-address construction (NVX_KPWS_CreateFullAddressByCd).
+ * Caller: SearchAddressCode (sent as written, without the trim above) and
+ * AddressLevel.  Answer: AddressLevel, AddressCode, FullAddress, its parts
+ * PrefAddress to OtherAddress, and Tag. */
 typedef struct CreateFullAddressByCodeItem {
   char SearchAddressCode[24];
   int32_t AddressLevel;
@@ -653,7 +802,8 @@ typedef struct CreateFullAddressByCodeItem {
   char Tag[128];
 } CreateFullAddressByCodeItem;
 
-/* Item of the search by address code. */
+/* Item of the search by address code (NVX_KPWS_SearchAddressCd).  Caller:
+ * SearchAddressCode.  Answer: AddressItem and Tag. */
 typedef struct SearchAddressCodeItem {
   char SearchAddressCode[24];
   char Reserved[8];
@@ -661,18 +811,22 @@ typedef struct SearchAddressCodeItem {
   char Tag[128];
 } SearchAddressCodeItem;
 
-/* Item of the nearest-address search. */
+/* Item of the nearest-address search (NVX_KPWS_GetNearestAddress).  Caller:
+ * SearchLon, SearchLat and Distance.  Answer: FullAddress, AddressItem (kept
+ * as it is when the answer has none), Distance and Tag. */
 typedef struct GetNearestAddressItem {
   char SearchLon[32];
   char SearchLat[32];
   char FullAddress[128];
   char Reserved[128];
   struct GeoAddressItem AddressItem;
-  double Distance;
+  double Distance; /* sent with six decimals */
   char Tag[128];
 } GetNearestAddressItem;
 
-/* Item of the postal-code search. */
+/* Item of the postal-code search (NVX_KPWS_SearchZip).  Caller: SearchZip
+ * and AddressLevel.  Answer: AddressLevel, AddressCode, FullAddress, Lon,
+ * Lat and Tag. */
 typedef struct SearchZipItem {
   char SearchZip[16];
   char AddressCode[24];
@@ -684,7 +838,8 @@ typedef struct SearchZipItem {
   char Tag[128];
 } SearchZipItem;
 
-/* Item of the enumeration of the addresses of a postal code. */
+/* One address of a postal code (NVX_KPWS_EnumAddressByZip), filled from the
+ * answer: level, address code, full address, postal code and coordinates. */
 typedef struct ZipItem {
   int32_t AddressLevel;
   char Reserved[4];
@@ -697,307 +852,535 @@ typedef struct ZipItem {
 
 /* ------------------------------------------------------------------------ */
 /* Library, last error and message boxes                                    */
+/*                                                                          */
+/* The last-error store holds the code and message of the last failure of   */
+/* any function, from any thread, until the next failure replaces it; no    */
+/* success clears it (the second trap above).  Before any failure the code  */
+/* is 0 and the message empty.  The NVX_RVWS_ readers show an OK box first; */
+/* the NVX_KPWS_ readers do not.  None of these sets a code.                */
 /* ------------------------------------------------------------------------ */
 
-/* Version of the library: 2600. */
+/* The version of the loaded library: the KOLVARIN_VERSION it was built with
+ * (2600 for 2.6.0). */
 NVX_API int NVX_RVWS_GetLibVersion(void);
 
-/* Code of the last failure (0 before any); shows an OK box first. */
+/* The code of the last failure (0 before any), after an OK box. */
 NVX_API int NVX_RVWS_LastErrorCode(void);
-/* Copies the last failure's message (at most 512 bytes with its NUL) into
- * out after an OK box; returns the code, or -1 when out is null. */
+/* Copies the last failure's message and its NUL (at most 512 bytes in all;
+ * nothing after the NUL is touched) into out, after an OK box.  Returns the
+ * code, or -1 when out is null. */
 NVX_API int NVX_RVWS_LastErrorMessage(char *out);
-/* Code of the last failure, without a message box. */
+/* The code of the last failure (0 before any), without a message box. */
 NVX_API int NVX_KPWS_LastErrorCode(void);
 /* As NVX_RVWS_LastErrorMessage, without a message box. */
 NVX_API int NVX_KPWS_LastErrorMessage(char *out);
 
-/* Answers a message box: text and caption are UTF-8; buttons 0 is OK alone,
- * 1 is OK and Cancel; returns 1 for OK and 2 for Cancel. */
+/* Answers a message box.  text and caption are UTF-8; buttons is 0 for OK
+ * alone, 1 for OK and Cancel; context is the pointer given with the
+ * handler.  Return 1 for OK and 2 for Cancel (any other value counts as
+ * OK).  It runs on the calling thread with the library lock held, and may
+ * call the library. */
 typedef int (*NVX_MessageBoxHandler)(const char *text, const char *caption,
                                      int buttons, void *context);
-/* Installs the message-box handler; null restores the default, which answers
- * OK at once (KOLVARIN_MESSAGEBOX=stderr prints each box to standard error,
- * KOLVARIN_MESSAGEBOX=cancel answers Cancel to OK-and-Cancel boxes). */
+/* Installs the message-box handler and its context; a null handler restores
+ * the default, which answers OK at once and never blocks
+ * (KOLVARIN_MESSAGEBOX=stderr also prints each box to standard error,
+ * KOLVARIN_MESSAGEBOX=cancel answers Cancel to OK-and-Cancel boxes).  Boxes
+ * come from the CSV saves (OK and Cancel, before replacing a file) and, as
+ * OK boxes, from NVX_RVWS_LastErrorCode, NVX_RVWS_LastErrorMessage,
+ * NVX_KPWS_SearchAddress and the NVX_RVWS_SetProxy functions. */
 NVX_API void NVX_SetMessageBoxHandler(NVX_MessageBoxHandler handler,
                                       void *context);
 
 /* ------------------------------------------------------------------------ */
 /* Identity, generic parameters, locations and result lists                 */
+/*                                                                          */
+/* The location list is the input of CalcRoute, CalcOptRoute,               */
+/* CalcStraightLine, CalcOneWay3, CalcOneWay4 and NVX_RVWS_Invoke, which    */
+/* write the answer's figures back into it.  A Get of one entry checks the  */
+/* list, then the index (from 0), then out; a Get of the whole list checks  */
+/* out, then the list, and needs room for as many records as the Count      */
+/* function gives.                                                          */
 /* ------------------------------------------------------------------------ */
 
-/* Copies the distance identity to out.  Fails with 1201 when out is null. */
+/* Copies the distance identity into out.  1, or 0 with NVX_ERR_GET_ENVIRON
+ * (1201) when out is null. */
 NVX_API int NVX_RVWS_GetEnviron(Environ *out);
-/* Sets the distance and the geocoding identity from in.  1202 on null. */
+/* Sets the distance and the geocoding identity to copies of in.  1, or 0
+ * with NVX_ERR_SET_ENVIRON (1202) when in is null (nothing changes). */
 NVX_API int NVX_RVWS_SetEnviron(Environ *in);
-/* Copies the generic command parameters to out.  1311 on null. */
+/* Copies the generic command parameters into out.  1, or 0 with
+ * NVX_ERR_GET_PARAM (1311) when out is null. */
 NVX_API int NVX_RVWS_GetParam(Param *out);
-/* Sets the generic command parameters.  1312 on null. */
+/* Stores a copy of in as the generic command parameters.  1, or 0 with
+ * NVX_ERR_SET_PARAM (1312) when in is null (nothing changes). */
 NVX_API int NVX_RVWS_SetParam(Param *in);
 
-/* Number of locations. */
+/* The number of locations in the list. */
 NVX_API int NVX_RVWS_GetLocsCount(void);
-/* Copies every location to out[0..count-1].  1401 null out, 1412 empty. */
+/* Copies every location into out[0..count-1].  1, or 0 with
+ * NVX_ERR_GET_LOCS (1401) for a null out, NVX_ERR_NO_LOC (1412) for an
+ * empty list. */
 NVX_API int NVX_RVWS_GetLocs(Loc *out);
-/* Replaces the list by in[0..n-1]; n <= 0 empties it.  1402 on null in. */
+/* Replaces the list by copies of in[0..n-1]; n <= 0 empties it.  1, or 0
+ * with NVX_ERR_SET_LOCS (1402) for a null in (the list is unchanged), or
+ * NVX_ERR_ADD_LOC (1421) when memory ran out (the list then holds the
+ * locations copied before). */
 NVX_API int NVX_RVWS_SetLocs(Loc *in, int n);
 /* Empties the location list; returns 1. */
 NVX_API int NVX_RVWS_ClearLocs(void);
-/* Copies location index.  1412 empty list, 1413 bad index, 1411 null out. */
+/* Copies location `index` into out.  1, or 0 with NVX_ERR_NO_LOC (1412)
+ * for an empty list, NVX_ERR_LOC_INDEX (1413) for an index out of range,
+ * NVX_ERR_GET_LOC (1411) for a null out. */
 NVX_API int NVX_RVWS_GetLoc(Loc *out, int index);
-/* Appends a copy of in; returns the new count, or -1 with 1421. */
+/* Appends a copy of in.  Returns the new count, or -1 with NVX_ERR_ADD_LOC
+ * (1421) for a null in or when memory ran out. */
 NVX_API int NVX_RVWS_AddLoc(Loc *in);
 
-/* Writes every location as a 15-column CSV line; asks before replacing an
- * existing file.  1 on success, 0 with 1901 (cancelled), 1902, 1903. */
+/* Location files.  A path is code page 932 text.  The saves write one line
+ * per location, fields separated by commas, each line ended by CR LF; an
+ * empty list gives an empty file.  Before replacing an existing file they
+ * ask in an OK-and-Cancel box.  A line whose text is not valid code page
+ * 932 is not written: the save goes on with the others and then fails with
+ * its write code. */
+
+/* Writes every location as a 15-column line: Node, Lon, Lat, Time, DSec,
+ * Dist, HighwayTime, HighwayDSec, HighwayDist, Toll_SS, Toll_S, Toll_M,
+ * Toll_L, Toll_LL, Tag.  1, or 0 with NVX_ERR_LOCS_SAVE_CANCELLED (1901)
+ * when replacing was cancelled, NVX_ERR_LOCS_SAVE_OPEN (1902) for a null,
+ * empty or invalid path or a file that could not be opened,
+ * NVX_ERR_LOCS_SAVE_WRITE (1903) when a line was not written. */
 NVX_API int NVX_RVWS_SaveLocsbyCSV(const char *path);
-/* Replaces the locations by the lines of a 4-column CSV file; returns the
- * new count, or -1 with 1921, 1922, 1923 or 1924. */
+/* Replaces the locations by the lines of a file.  Fields are separated by
+ * commas, blanks or tabs (a run of them counts as one), so no field is
+ * empty or holds a blank.  Every line must have as many fields as the
+ * first, and at least 4; the first four become Node, Lon, Lat and Tag, cut
+ * to their widths (Tag to 126 bytes), and any others are ignored (a
+ * 15-column file thus gives Time as Tag).  Returns the new count, or -1
+ * with NVX_ERR_LOC_LOAD_MISSING (1921) when there is no such file,
+ * NVX_ERR_LOC_LOAD_OPEN (1922) for a null or invalid path, a directory or a
+ * file that could not be opened, NVX_ERR_LOC_LOAD_READ (1923) when reading
+ * failed or a text is not code page 932, NVX_ERR_LOC_LOAD_COLUMNS (1924)
+ * for a line with another number of fields (its message names the line).
+ * The list is emptied once the file is open: after a later failure it holds
+ * the lines before the failing one. */
 NVX_API int NVX_RVWS_LoadLocationbyCSV(const char *path);
-/* Writes every location as a 4-column CSV line (Node, Lon, Lat, Tag); asks
- * before replacing an existing file.  1, or 0 with 1911, 1912, 1913. */
+/* Writes every location as a 4-column line: Node, Lon, Lat, Tag.  1, or 0
+ * with NVX_ERR_LOC_SAVE_CANCELLED (1911), NVX_ERR_LOC_SAVE_OPEN (1912) or
+ * NVX_ERR_LOC_SAVE_WRITE (1913), as for NVX_RVWS_SaveLocsbyCSV. */
 NVX_API int NVX_RVWS_SaveLocationbyCSV(const char *path);
 
-/* Number of shape points of the last result. */
+/* Results of the last calculation or generic command: points, route nodes,
+ * toll sections and the network description.  Each calculation and
+ * NVX_RVWS_Invoke clears them before it sends. */
+
+/* The number of points of the last result: shape points of a route, or
+ * polygon points of an area. */
 NVX_API int NVX_RVWS_GetPntsCount(void);
-/* Copies every shape point.  1501 null out, 1512 empty. */
+/* Copies every point into out[0..count-1].  1, or 0 with NVX_ERR_GET_PNTS
+ * (1501) for a null out, NVX_ERR_NO_PNT (1512) when there is none. */
 NVX_API int NVX_RVWS_GetPnts(Pnt *out);
-/* Copies shape point index.  1512 empty, 1513 bad index, 1511 null out. */
+/* Copies point `index` into out.  1, or 0 with NVX_ERR_NO_PNT (1512) when
+ * there is none, NVX_ERR_PNT_INDEX (1513) for an index out of range,
+ * NVX_ERR_GET_PNT (1511) for a null out. */
 NVX_API int NVX_RVWS_GetPnt(Pnt *out, int index);
-/* Number of route nodes of the last result. */
+/* The number of route nodes of the last result. */
 NVX_API int NVX_RVWS_GetRnsCount(void);
-/* Copies every route node.  1601 null out, 1612 empty. */
+/* Copies every route node into out[0..count-1].  1, or 0 with
+ * NVX_ERR_GET_RNS (1601) for a null out, NVX_ERR_NO_RN (1612) when there is
+ * none. */
 NVX_API int NVX_RVWS_GetRns(Rn *out);
-/* Copies route node index.  1612 empty, 1613 bad index, 1611 null out. */
+/* Copies route node `index` into out.  1, or 0 with NVX_ERR_NO_RN (1612)
+ * when there is none, NVX_ERR_RN_INDEX (1613) for an index out of range,
+ * NVX_ERR_GET_RN (1611) for a null out. */
 NVX_API int NVX_RVWS_GetRn(Rn *out, int index);
-/* Number of toll-road sections of the last result. */
+/* The number of toll-road sections of the last result. */
 NVX_API int NVX_RVWS_GetTrdsCount(void);
-/* Copies every toll-road section.  1701 null out, 1712 empty. */
+/* Copies every toll-road section into out[0..count-1].  1, or 0 with
+ * NVX_ERR_GET_TRDS (1701) for a null out, NVX_ERR_NO_TRD (1712) when there
+ * is none. */
 NVX_API int NVX_RVWS_GetTrds(Trd *out);
-/* Copies toll-road section index.  1712 empty, 1713 bad index, 1711 null. */
+/* Copies toll-road section `index` into out.  1, or 0 with NVX_ERR_NO_TRD
+ * (1712) when there is none, NVX_ERR_TRD_INDEX (1713) for an index out of
+ * range, NVX_ERR_GET_TRD (1711) for a null out. */
 NVX_API int NVX_RVWS_GetTrd(Trd *out, int index);
-/* Copies the network description of the last result.  1801 null out, 1811
- * when there is none. */
+/* Copies the network description of the last result into out.  1, or 0
+ * with NVX_ERR_GET_NWINFO (1801) for a null out, NVX_ERR_NO_NWINFO (1811)
+ * when the last result named none. */
 NVX_API int NVX_RVWS_GetNWInfo(NWInfo *out);
 
-/* Generic distance command: sends command with the generic parameters and
- * the locations (emptied first for an ENUMNEARNODE command) and stores what
- * the answer carries: identity, parameters, locations, points, route nodes,
- * toll sections, network.  resultMessage (256 bytes, may be null) receives
- * the service's message.  1 on success, 0 with 1111 on any failure. */
+/* Generic distance command.  Sends `command` with the generic parameters
+ * and the location list, with the distance identity to its WSURL.  A
+ * command containing one of the command words CALCROUTE, CALCOPTROUTE,
+ * CALCAREA, GETNETWORKINFO, GETNEARESTNODE or ENUMNEARNODE (anywhere in the
+ * text, case-sensitive) is sent as a distance-service command; any other
+ * as a geocoding-service command, to the same WSURL.  A command containing
+ * ENUMNEARNODE empties the location list first, and every command clears
+ * the previous results.
+ * From an accepted answer (its result contains "true") it stores the
+ * parameters, the locations (the list becomes the answer's when it carries
+ * any), points, route nodes, toll sections and network; an identity in the
+ * answer must be readable but does not replace the stored one.
+ * resultMessage (256 bytes, may be null) receives the service's message
+ * (at most 254 bytes), even when the command is refused.  1 on success; 0
+ * with NVX_ERR_INVOKE (1111) on any failure: a null command, the exchange
+ * (whose own code is not kept), a refused or unreadable answer, or no
+ * memory. */
 NVX_API int NVX_RVWS_Invoke(const char *command, char *resultMessage);
 
 /* ------------------------------------------------------------------------ */
 /* Parameter records of the calculations                                    */
-/* Get zeroes out and copies the stored record; Set stores a copy.  Both    */
-/* return 1, or 0 with the code given when the pointer is null.             */
+/*                                                                          */
+/* One stored record per kind of calculation, zero at load: CRParam for     */
+/* CalcRoute and CalcOptRoute, CSLParam for CalcStraightLine, CAParam,      */
+/* CA2Param and CA3Param for CalcArea to CalcArea3, COWParam to COW4Param   */
+/* for CalcOneWay to CalcOneWay4.  Get zeroes out and copies the stored     */
+/* record into it; Set stores a copy of in.  Both return 1, or 0 with the   */
+/* code given when the pointer is null (nothing changes).                   */
 /* ------------------------------------------------------------------------ */
 
-NVX_API int NVX_RVWS_GetCRParam(CRParam *out);   /* 4361 */
-NVX_API int NVX_RVWS_SetCRParam(CRParam *in);    /* 4362 */
-NVX_API int NVX_RVWS_GetCSLParam(CSLParam *out); /* 4371 */
-NVX_API int NVX_RVWS_SetCSLParam(CSLParam *in);  /* 4372 */
-NVX_API int NVX_RVWS_GetCAParam(CAParam *out);   /* 4301 */
-NVX_API int NVX_RVWS_SetCAParam(CAParam *in);    /* 4302 */
-NVX_API int NVX_RVWS_GetCA2Param(CA2Param *out); /* 4321 */
-NVX_API int NVX_RVWS_SetCA2Param(CA2Param *in);  /* 4322 */
-NVX_API int NVX_RVWS_GetCA3Param(CA3Param *out); /* 4341 */
-NVX_API int NVX_RVWS_SetCA3Param(CA3Param *in);  /* 4342 */
-NVX_API int NVX_RVWS_GetCOWParam(COWParam *out);   /* 4311 */
-NVX_API int NVX_RVWS_SetCOWParam(COWParam *in);    /* 4312 */
-NVX_API int NVX_RVWS_GetCOW2Param(COW2Param *out); /* 4331 */
-NVX_API int NVX_RVWS_SetCOW2Param(COW2Param *in);  /* 4332 */
-NVX_API int NVX_RVWS_GetCOW3Param(COW3Param *out); /* 4351 */
-NVX_API int NVX_RVWS_SetCOW3Param(COW3Param *in);  /* 4352 */
-NVX_API int NVX_RVWS_GetCOW4Param(COW4Param *out); /* 4371 */
-NVX_API int NVX_RVWS_SetCOW4Param(COW4Param *in);  /* 4372 */
+NVX_API int NVX_RVWS_GetCRParam(CRParam *out);   /* NVX_ERR_GET_CR_PARAM, 4361 */
+NVX_API int NVX_RVWS_SetCRParam(CRParam *in);    /* NVX_ERR_SET_CR_PARAM, 4362 */
+NVX_API int NVX_RVWS_GetCSLParam(CSLParam *out); /* NVX_ERR_GET_CSL_PARAM, 4371 */
+NVX_API int NVX_RVWS_SetCSLParam(CSLParam *in);  /* NVX_ERR_SET_CSL_PARAM, 4372 */
+NVX_API int NVX_RVWS_GetCAParam(CAParam *out);   /* NVX_ERR_GET_CA_PARAM, 4301 */
+NVX_API int NVX_RVWS_SetCAParam(CAParam *in);    /* NVX_ERR_SET_CA_PARAM, 4302 */
+NVX_API int NVX_RVWS_GetCA2Param(CA2Param *out); /* NVX_ERR_GET_CA2_PARAM, 4321 */
+NVX_API int NVX_RVWS_SetCA2Param(CA2Param *in);  /* NVX_ERR_SET_CA2_PARAM, 4322 */
+NVX_API int NVX_RVWS_GetCA3Param(CA3Param *out); /* NVX_ERR_GET_CA3_PARAM, 4341 */
+NVX_API int NVX_RVWS_SetCA3Param(CA3Param *in);  /* NVX_ERR_SET_CA3_PARAM, 4342 */
+NVX_API int NVX_RVWS_GetCOWParam(COWParam *out);   /* NVX_ERR_GET_COW_PARAM, 4311 */
+NVX_API int NVX_RVWS_SetCOWParam(COWParam *in);    /* NVX_ERR_SET_COW_PARAM, 4312 */
+NVX_API int NVX_RVWS_GetCOW2Param(COW2Param *out); /* NVX_ERR_GET_COW2_PARAM, 4331 */
+NVX_API int NVX_RVWS_SetCOW2Param(COW2Param *in);  /* NVX_ERR_SET_COW2_PARAM, 4332 */
+NVX_API int NVX_RVWS_GetCOW3Param(COW3Param *out); /* NVX_ERR_GET_COW3_PARAM, 4351 */
+NVX_API int NVX_RVWS_SetCOW3Param(COW3Param *in);  /* NVX_ERR_SET_COW3_PARAM, 4352 */
+NVX_API int NVX_RVWS_GetCOW4Param(COW4Param *out); /* NVX_ERR_GET_COW4_PARAM, 4371 */
+NVX_API int NVX_RVWS_SetCOW4Param(COW4Param *in);  /* NVX_ERR_SET_COW4_PARAM, 4372 */
 
 /* ------------------------------------------------------------------------ */
-/* Calculations.  Each clears the previous results (NWInfo and GeoInfo       */
-/* included), sends its parameter record (and its destination list), and    */
-/* returns 0 on success.  Failures: 0 with the empty-list code when the     */
-/* list is empty (nothing sent, previous results kept); -1 when the         */
-/* exchange fails (the transport's code, 5000 and up) or the answer cannot  */
-/* be read (the operation's failure code); the service's own result code    */
-/* when it is not 0.  Figures are written back into the destinations, and   */
-/* the list is cut to the number the answer carried.                        */
+/* Calculations                                                             */
+/*                                                                          */
+/* Each sends its parameter record, and its list where it has one, with the */
+/* distance identity to its WSURL, and stores what the answer carries.      */
+/*  - Empty list: returns 0 with the empty-list code; nothing is sent and   */
+/*    the previous results are kept (the first trap above).                 */
+/*  - Otherwise the previous results are cleared before sending: points,    */
+/*    route nodes, toll sections, per-destination toll sections, NWInfo and */
+/*    GeoInfo.                                                              */
+/*  - 0 on success.  The answer's destinations are written over the list    */
+/*    position by position, figures included (any beyond the list are       */
+/*    dropped), and when the answer carried any, the list is cut to their   */
+/*    number.                                                               */
+/*  - -1 when the exchange fails (the last error holds the exchange's code, */
+/*    5000 to 5212, with the status in its message) or the answer cannot be */
+/*    read (the operation's code); what was read before stays written.      */
+/*  - The service's own result when it is a number other than 0, with the   */
+/*    operation's code set; a result that reads as 0 without being "0"      */
+/*    (such as "00") returns 0 with nothing read and no code set.           */
+/*    CalcOptRoute instead accepts any result containing a 0 and returns -1 */
+/*    with its code for any other.                                          */
+/*  - 0 with the operation's code when memory ran out.                      */
+/* The area calculations send no list, so they have no empty-list code.     */
 /* ------------------------------------------------------------------------ */
 
-/* Route through Locs in list order (CRParam).  4201 failed, 4202 empty. */
+/* Route through the locations in list order (CRParam); stores points,
+ * route nodes, toll sections and NWInfo.  NVX_ERR_CALC_ROUTE (4201),
+ * NVX_ERR_CALC_ROUTE_EMPTY (4202). */
 NVX_API int NVX_RVWS_CalcRoute(void);
-/* Optimised route; Locs takes the service's order.  4211, 4212. */
+/* Optimised route through the locations (CRParam): the list comes back in
+ * the service's order; stores as NVX_RVWS_CalcRoute.
+ * NVX_ERR_CALC_OPT_ROUTE (4211), NVX_ERR_CALC_OPT_ROUTE_EMPTY (4212). */
 NVX_API int NVX_RVWS_CalcOptRoute(void);
-/* Straight-line figures over Locs (CSLParam).  4221, 4222. */
+/* Straight-line figures over the locations (CSLParam); stores points and
+ * NWInfo.  NVX_ERR_CALC_STRAIGHT_LINE (4221),
+ * NVX_ERR_CALC_STRAIGHT_LINE_EMPTY (4222). */
 NVX_API int NVX_RVWS_CalcStraightLine(void);
-/* Reachable area from the start point, as polygon points (CAParam).  4001. */
+/* Reachable area around the start point of CAParam, stored as polygon
+ * points (NVX_RVWS_GetPnts) and NWInfo.  NVX_ERR_CALC_AREA (4001). */
 NVX_API int NVX_RVWS_CalcArea(void);
-/* As CalcArea with CA2Param; the echoed PolygonDetail is kept.  4011. */
+/* As NVX_RVWS_CalcArea with CA2Param, whose PolygonDetail is replaced by
+ * the value the answer echoes.  NVX_ERR_CALC_AREA2 (4011). */
 NVX_API int NVX_RVWS_CalcArea2(void);
-/* As CalcArea with CA3Param; the echoed PolygonDetail is kept.  4021. */
+/* As NVX_RVWS_CalcArea with CA3Param, whose PolygonDetail is replaced by
+ * the value the answer echoes.  NVX_ERR_CALC_AREA3 (4021). */
 NVX_API int NVX_RVWS_CalcArea3(void);
-/* Figures from the start point to every GeoLoc (COWParam).  4101, 4102. */
+/* Figures from the start point of COWParam to every geocoded destination
+ * (the GeoLoc list); stores NWInfo.  NVX_ERR_CALC_ONE_WAY (4101),
+ * NVX_ERR_CALC_ONE_WAY_EMPTY (4102). */
 NVX_API int NVX_RVWS_CalcOneWay(void);
-/* As CalcOneWay with COW2Param.  4111, 4112. */
+/* As NVX_RVWS_CalcOneWay with COW2Param (the GeoLoc list).
+ * NVX_ERR_CALC_ONE_WAY2 (4111), NVX_ERR_CALC_ONE_WAY2_EMPTY (4112). */
 NVX_API int NVX_RVWS_CalcOneWay2(void);
-/* Figures from the start point to every Loc (COW3Param).  4121, 4122. */
+/* Figures from the start point of COW3Param to every location (the Loc
+ * list); stores NWInfo.  NVX_ERR_CALC_ONE_WAY3 (4121),
+ * NVX_ERR_CALC_ONE_WAY3_EMPTY (4122). */
 NVX_API int NVX_RVWS_CalcOneWay3(void);
-/* As CalcOneWay3 with COW4Param, plus toll sections per destination.
- * 4131, 4132. */
+/* As NVX_RVWS_CalcOneWay3 with COW4Param (the Loc list), and the toll
+ * sections of each destination (NVX_RVWS_GetCOW4Trd); it stores no points,
+ * route nodes or overall toll sections.  NVX_ERR_CALC_ONE_WAY4 (4131),
+ * NVX_ERR_CALC_ONE_WAY4_EMPTY (4132). */
 NVX_API int NVX_RVWS_CalcOneWay4(void);
-/* Toll section `section` of destination `destination` of the last
- * CalcOneWay4: 1 when it exists (copied into out when out is not null),
- * else 0.  Never sets the last error. */
+/* Toll section `section` of destination `destination` (both from 0) of the
+ * last NVX_RVWS_CalcOneWay4: 1 when it exists (copied into out unless out
+ * is null), else 0.  Never sets the last error. */
 NVX_API int NVX_RVWS_GetCOW4Trd(Trd *out, int destination, int section);
 
 /* ------------------------------------------------------------------------ */
 /* Geocoded destinations of the one-way calculations                        */
+/*                                                                          */
+/* The GeoLoc list is the input of CalcOneWay and CalcOneWay2, which write  */
+/* the answer's figures back into it.  The Get functions check as the       */
+/* location list's do.                                                      */
 /* ------------------------------------------------------------------------ */
 
-/* Number of geocoded destinations. */
+/* The number of geocoded destinations. */
 NVX_API int NVX_RVWS_GetGeoLocsCount(void);
-/* Copies every destination to out[0..count-1].  4401 null out, 4412 empty. */
+/* Copies every destination into out[0..count-1].  1, or 0 with
+ * NVX_ERR_GET_GEO_LOCS (4401) for a null out, NVX_ERR_NO_GEO_LOC (4412) for
+ * an empty list. */
 NVX_API int NVX_RVWS_GetGeoLocs(GeoLoc *out);
-/* Replaces the list by in[0..n-1]; n <= 0 empties it.  4402 on null in. */
+/* Replaces the list by copies of in[0..n-1]; n <= 0 empties it.  1, or 0
+ * with NVX_ERR_SET_GEO_LOCS (4402) for a null in (the list is unchanged),
+ * or NVX_ERR_ADD_GEO_LOC (4421) when memory ran out (the list then holds
+ * the destinations copied before). */
 NVX_API int NVX_RVWS_SetGeoLocs(GeoLoc *in, int n);
 /* Empties the destination list; returns 1. */
 NVX_API int NVX_RVWS_ClearGeoLocs(void);
-/* Copies destination index.  4412 empty, 4413 bad index, 4411 null out. */
+/* Copies destination `index` into out.  1, or 0 with NVX_ERR_NO_GEO_LOC
+ * (4412) for an empty list, NVX_ERR_GEO_LOC_INDEX (4413) for an index out
+ * of range, NVX_ERR_GET_GEO_LOC (4411) for a null out. */
 NVX_API int NVX_RVWS_GetGeoLoc(GeoLoc *out, int index);
-/* Appends a copy of in; returns the new count, or -1 with 4421. */
+/* Appends a copy of in.  Returns the new count, or -1 with
+ * NVX_ERR_ADD_GEO_LOC (4421) for a null in or when memory ran out. */
 NVX_API int NVX_RVWS_AddGeoLoc(GeoLoc *in);
 
 /* ------------------------------------------------------------------------ */
 /* Generic geocoding command: identity, parameters, items, data set         */
+/*                                                                          */
+/* NVX_RVWS_GeoInvoke sends the geocoding parameters and the item table     */
+/* with the geocoding identity, and stores the answer's items and data-set  */
+/* description.  The table holds at most 10000 items.                       */
 /* ------------------------------------------------------------------------ */
 
-/* Copies the geocoding identity to out.  2201 on null. */
+/* Copies the geocoding identity into out.  1, or 0 with
+ * NVX_ERR_GET_GEO_ENVIRON (2201) when out is null. */
 NVX_API int NVX_RVWS_GetGeoEnviron(Environ *out);
-/* Sets the geocoding identity alone.  2202 on null. */
+/* Sets the geocoding identity alone to a copy of in.  1, or 0 with
+ * NVX_ERR_SET_GEO_ENVIRON (2202) when in is null (nothing changes). */
 NVX_API int NVX_RVWS_SetGeoEnviron(Environ *in);
-/* Copies the geocoding parameters to out.  2301 on null. */
+/* Copies the geocoding parameters into out.  1, or 0 with
+ * NVX_ERR_GET_GEO_PARAM (2301) when out is null. */
 NVX_API int NVX_RVWS_GetGeoParam(GeoParam *out);
-/* Sets the geocoding parameters.  2302 on null. */
+/* Stores a copy of in as the geocoding parameters.  1, or 0 with
+ * NVX_ERR_SET_GEO_PARAM (2302) when in is null (nothing changes). */
 NVX_API int NVX_RVWS_SetGeoParam(GeoParam *in);
-/* Number of geocoding items (at most 10000). */
+/* The number of items in the table (at most 10000). */
 NVX_API int NVX_RVWS_GetGeoItemsCount(void);
-/* Empties the item table; returns 1. */
+/* Empties the item table and gives its memory back; returns 1. */
 NVX_API int NVX_RVWS_ClearGeoItems(void);
-/* Copies item index.  2401 bad index, 2411 null out. */
+/* Copies item `index` into out.  1, or 0 with NVX_ERR_GET_GEO_ITEMS (2401)
+ * for an index out of range (an empty table included), NVX_ERR_GET_GEO_ITEM
+ * (2411) for a null out. */
 NVX_API int NVX_RVWS_GetGeoItem(GeoItem *out, int index);
-/* Appends a copy of in; returns the new count, or -1 with 2421 (null in or
- * 10000 items already). */
+/* Appends a copy of in.  Returns the new count, or -1 with
+ * NVX_ERR_ADD_GEO_ITEM (2421) for a null in, when the table already holds
+ * 10000 items, or when memory ran out. */
 NVX_API int NVX_RVWS_AddGeoItem(GeoItem *in);
-/* Copies the data-set description.  2901 null out, 2911 when there is none. */
+/* Copies the data-set description of the last NVX_RVWS_GeoInvoke answer
+ * that carried one.  1, or 0 with NVX_ERR_GET_GEO_INFO (2901) for a null
+ * out, NVX_ERR_NO_GEO_INFO (2911) when there is none (each calculation and
+ * NVX_RVWS_Invoke clears it). */
 NVX_API int NVX_RVWS_GetGeoInfo(GeoInfo *out);
-/* Copies every item to out[0..count-1].  2401 null out, 2412 no items. */
+/* Copies every item into out[0..count-1].  1, or 0 with
+ * NVX_ERR_GET_GEO_ITEMS (2401) for a null out, NVX_ERR_NO_GEO_ITEM (2412)
+ * for an empty table. */
 NVX_API int NVX_RVWS_GetGeoItems(GeoItem *out);
 
-/* Generic geocoding command with GeoParam and the items (emptied first for a
- * command containing "ENUM"); the answer's items replace the table position
- * by position and its GeoInfo replaces the stored one.  message (256 bytes,
- * may be null) receives the service's message.  1 on success, 0 with 2111 on
- * any failure, -1 with 2111 for a null command. */
+/* Sends `command` with the geocoding parameters and the item table, with
+ * the geocoding identity to its WSURL.  A command containing "ENUM" empties
+ * the table first.  The command is sent as a geocoding-service command
+ * unless it contains one of the distance command words (see
+ * NVX_RVWS_Invoke), which make it a distance-service command to the same
+ * WSURL.  From an accepted answer (its result
+ * contains "true") the table becomes the answer's items (the first 10000)
+ * and the answer's GeoInfo, when it carries one, replaces the stored one.
+ * message (256 bytes, may be null) receives the service's message (at most
+ * 254 bytes), even when the command is refused; an answer without a
+ * message is unreadable.  1 on success; 0 with NVX_ERR_GEO_INVOKE (2111)
+ * on any failure: the exchange (whose own code is not kept), a refused or
+ * unreadable answer, or no memory; -1 with 2111 for a null command. */
 NVX_API int NVX_RVWS_GeoInvoke(const char *command, char *message);
 
 /* ------------------------------------------------------------------------ */
 /* Administration service and service messages                              */
+/*                                                                          */
+/* Discovery: NVX_RVWS_GetUsableNWInfosCount lists the networks the account */
+/* may use; NVX_RVWS_GetUsableRVServer replaces the distance identity by    */
+/* the server of one of them, and NVX_RVWS_GetUsableGeoServer the geocoding */
+/* identity by the geocoding server.  The discovery and account requests    */
+/* go with the distance identity (the geocoding one for                     */
+/* GetUsableGeoServer), send its Host empty, and need a result that         */
+/* contains "true".  The service messages go with the identity of their     */
+/* service, Host included.                                                  */
 /* ------------------------------------------------------------------------ */
 
-/* Asks for the networks the account may use: their number (at most 100),
- * 0 with 1051 when there is none or the answer cannot be read, -1 with the
- * transport's code when the exchange fails. */
+/* Asks for the networks the account may use and keeps the first 100 for
+ * NVX_RVWS_GetUsableNWInfo.  Returns their number (at most 100); 0 with
+ * NVX_ERR_USABLE_NWINFOS_COUNT (1051) when no network could be read (none
+ * listed, one unreadable, the result not accepted, or no memory); -1 with
+ * the exchange's code (5000 to 5212) when the exchange fails.  After either
+ * failure no network can be read. */
 NVX_API int NVX_RVWS_GetUsableNWInfosCount(void);
-/* Copies usable network index of the last count.  1061 on failure. */
+/* Copies network `index` (0 to count-1) of the last
+ * NVX_RVWS_GetUsableNWInfosCount into out.  1, or 0 with
+ * NVX_ERR_USABLE_NWINFO (1061) for a null out or an index out of range. */
 NVX_API int NVX_RVWS_GetUsableNWInfo(NWInfo *out, int index);
-/* Replaces the distance identity by the server of the given network, so
- * that later calls go there.  1, or 0 with 1071. */
+/* Sends `network` (one from NVX_RVWS_GetUsableNWInfo: its two flags and
+ * NWIDs go out, Folder and Note empty) and replaces the distance identity
+ * by the server the answer names, so that later distance calls go there;
+ * an answer naming none keeps the identity.  1, or 0 with
+ * NVX_ERR_USABLE_RV_SERVER (1071) for a null network or any failure, a
+ * failed exchange included. */
 NVX_API int NVX_RVWS_GetUsableRVServer(NWInfo *network);
-/* Replaces the geocoding identity by the geocoding server.  1, or 0 with
- * 2001. */
+/* Asks the administration service at the geocoding identity's WSURL for
+ * the geocoding server and replaces the geocoding identity by it; an
+ * answer naming none keeps the identity.  1, or 0 with
+ * NVX_ERR_USABLE_GEO_SERVER (2001) on any failure, a failed exchange
+ * included. */
 NVX_API int NVX_RVWS_GetUsableGeoServer(void);
-/* Writes the account information the answer carries into out; other bytes
- * keep their contents.  1, or 0 with 3001 (out untouched). */
+/* Asks for the account information and writes the fields the answer
+ * carries into out; other bytes keep their contents, and out is untouched
+ * on failure.  1, or 0 with NVX_ERR_USER_INFORMATION (3001) for a null out
+ * or any failure, a failed exchange included. */
 NVX_API int NVX_RVWS_GetUserInformation(UserInformation *out);
-/* Service message `number` of the distance service into out (512 bytes; at
- * most 510 bytes of text).  1, or 0 with 4501 or the transport's code. */
+/* Service message `number` of the distance service, asked with the
+ * distance identity, into out (a 512-byte buffer: at most 510 bytes of
+ * text and its NUL).  1, or 0 with NVX_ERR_RVWS_MESSAGE (4501) for a null
+ * out or an unreadable answer, or with the exchange's code (5000 to 5212)
+ * when the exchange fails; out is untouched on failure. */
 NVX_API int NVX_RVWS_GetRVWSMessage(int number, char *out);
-/* As NVX_RVWS_GetRVWSMessage for the geocoding service.  4502. */
+/* As NVX_RVWS_GetRVWSMessage for the geocoding service, asked with the
+ * geocoding identity; NVX_ERR_KPWS_MESSAGE (4502). */
 NVX_API int NVX_KPWS_GetKPWSMessage(int number, char *out);
 
 /* ------------------------------------------------------------------------ */
-/* Address searches.  Each uses the caller's identity, parameters, arrays   */
-/* and GeoInfo (filled from the answer when it carries one) and keeps       */
-/* nothing.  0 on success; the transport's code (5000 and up) when the      */
-/* exchange fails; otherwise the search's code is set and -1 (answer not    */
-/* readable, or a null argument) or the service's result is returned.  The  */
-/* Enum searches return their failure code instead of -1, and their         */
-/* capacity code (count then holds the number needed) when the array is too */
-/* small.  Lack of memory returns 0 with the search's code set.  No answer  */
-/* makes the library write beyond count or capacity.  Texts of the caller's */
-/* records are read up to their width - 1 bytes.                            */
+/* Address searches                                                         */
+/*                                                                          */
+/* Each uses the caller's identity, parameters, arrays and GeoInfo, sends   */
+/* one request to the identity's WSURL and keeps nothing in the library;    */
+/* GeoInfo is replaced by the answer's when the answer carries one.         */
+/* Returns:                                                                 */
+/*  - 0 on success;                                                         */
+/*  - the exchange's code (5000 to 5212, also set as the last error) when   */
+/*    the exchange fails;                                                   */
+/*  - otherwise the search's code is set and -1 is returned (bad arguments, */
+/*    or an answer that cannot be read), or the service's result when it    */
+/*    is a number other than 0.  The Enum searches return their failure     */
+/*    code instead of -1, and their capacity code when the answer holds     */
+/*    more addresses than capacity (*count then holds the number needed,    */
+/*    and no item is written);                                              */
+/*  - 0 with the search's code set when memory ran out.                     */
+/* A result that reads as 0 without being "0" (such as "00") returns 0 with */
+/* nothing read and no code set.  Bad arguments: a null environ, param or   */
+/* info; a null code, postal code or count pointer; a negative count or     */
+/* capacity; a null array with a count or capacity above 0.  No answer      */
+/* makes the library write beyond count or capacity; an answer that cannot  */
+/* be read may leave the items before the failing one written.  Texts of    */
+/* the caller's records are read up to their width - 1 bytes.               */
 /* ------------------------------------------------------------------------ */
 
-/* Analyses address texts (shows an OK box with the first one).  2500. */
+/* Analyses the address texts of items[0..count-1], sending
+ * searchAddressLevel as the search's address level, and writes the results
+ * into the items.  First shows an OK box with the first item's
+ * SearchAddress, even when the arguments are bad.  NVX_ERR_SEARCH_ADDRESS
+ * (2500). */
 NVX_API int NVX_KPWS_SearchAddress(Environ *environ, AddressSearchParam *param,
                                    int searchAddressLevel, int count,
                                    SearchAddressItem *items, GeoInfo *info);
-/* Full addresses of address codes.  2502. */
+/* The full addresses, and their parts, of the address codes of
+ * items[0..count-1], written into the items.  NVX_ERR_CREATE_FULL_ADDRESS
+ * (2502). */
 NVX_API int NVX_KPWS_CreateFullAddressByCd(Environ *environ,
                                            AddressSearchParam *param, int count,
                                            CreateFullAddressByCodeItem *items,
                                            GeoInfo *info);
-/* Address records of address codes.  2501. */
+/* The address records of the address codes of items[0..count-1], written
+ * into the items.  NVX_ERR_SEARCH_ADDRESS_CODE (2501). */
 NVX_API int NVX_KPWS_SearchAddressCd(Environ *environ, AddressSearchParam *param,
                                      int count, SearchAddressCodeItem *items,
                                      GeoInfo *info);
-/* Number of addresses one level below a code, into *count.  2503. */
+/* The number of addresses one level below addressCode, into *count.
+ * NVX_ERR_COUNT_LOWER_ADDRESS (2503). */
 NVX_API int NVX_KPWS_CountLowerAddressByCd(Environ *environ,
                                            AddressSearchParam *param,
                                            const char *addressCode, int *count,
                                            GeoInfo *info);
-/* The addresses one level below a code.  2504; 2505 when capacity is too
- * small. */
+/* The addresses one level below addressCode: their number into *count, and
+ * the addresses into items[0..*count-1] when they fit capacity.
+ * NVX_ERR_ENUM_LOWER_ADDRESS (2504); NVX_ERR_ENUM_LOWER_ADDRESS_CAPACITY
+ * (2505) when capacity is too small. */
 NVX_API int NVX_KPWS_EnumLowerAddressByCd(Environ *environ,
                                           AddressSearchParam *param,
                                           const char *addressCode, int capacity,
                                           GeoAddressItem *items, int *count,
                                           GeoInfo *info);
-/* The nearest address to each position.  2506. */
+/* The nearest address to each position of items[0..count-1], with its
+ * distance, written into the items.  NVX_ERR_NEAREST_ADDRESS (2506). */
 NVX_API int NVX_KPWS_GetNearestAddress(Environ *environ, AddressSearchParam *param,
                                        int count, GetNearestAddressItem *items,
                                        GeoInfo *info);
-/* Addresses of postal codes.  2507. */
+/* The addresses of the postal codes of items[0..count-1], written into the
+ * items.  NVX_ERR_SEARCH_ZIP (2507). */
 NVX_API int NVX_KPWS_SearchZip(Environ *environ, AddressSearchParam *param,
                                int count, SearchZipItem *items, GeoInfo *info);
-/* Number of addresses of a postal code, into *count.  2508. */
+/* The number of addresses of postal code zip, into *count.
+ * NVX_ERR_COUNT_ADDRESS_BY_ZIP (2508). */
 NVX_API int NVX_KPWS_CountAddressByZip(Environ *environ, AddressSearchParam *param,
                                        const char *zip, int *count, GeoInfo *info);
-/* The addresses of a postal code.  2509; 2510 when capacity is too small. */
+/* The addresses of postal code zip: their number into *count, and the
+ * addresses into items[0..*count-1] when they fit capacity.
+ * NVX_ERR_ENUM_ADDRESS_BY_ZIP (2509); NVX_ERR_ENUM_ADDRESS_BY_ZIP_CAPACITY
+ * (2510) when capacity is too small. */
 NVX_API int NVX_KPWS_EnumAddressByZip(Environ *environ, AddressSearchParam *param,
                                       const char *zip, int capacity,
                                       ZipItem *items, int *count, GeoInfo *info);
 
 /* ------------------------------------------------------------------------ */
 /* Proxy and time-out configuration                                         */
-/* Setting bits: 1 use a proxy; 2 with bit 1: one of the modes below or the */
-/* named proxy Server:Port (clear: the machine's default configuration);    */
-/* 4 the user's Internet settings; 8 automatic discovery; 16 the script at  */
-/* AutoScriptURL; 32 no effect.  Texts longer than 2047 UTF-16 units are    */
-/* cut.  Port texts are read as strtol with base 0 (0x hex, 0 octal).       */
+/*                                                                          */
+/* At load the proxy settings come from section [PROXY] of Kolvarin.ini in  */
+/* the library's directory (Setting, AutoScriptURL, Server, Port, UserName, */
+/* Password) and the time-outs from the system settings file (600000 ms     */
+/* each when absent).  These functions change them for the rest of the      */
+/* process, never write a file, and set no failure code.                    */
+/* Setting bits: 1 use a proxy (clear: connect directly); 2, with bit 1:    */
+/* the first of bits 4, 8 and 16 that is set chooses the mode, and with     */
+/* none the named proxy Server:Port is used (bit 2 clear: the machine's     */
+/* default configuration); 4 the user's Internet settings; 8 automatic      */
+/* discovery; 16 the configuration script at AutoScriptURL; 32 no effect.   */
+/* UserName and Password go to a proxy that asks for credentials.  Texts    */
+/* longer than 2047 UTF-16 units are cut.  Port texts are read as strtol    */
+/* with base 0 would read them (0x hexadecimal, a leading 0 octal).         */
 /* ------------------------------------------------------------------------ */
 
-/* Changes nothing; shows three OK boxes.  0 when server, user name and
- * password are all given, else -1. */
+/* Changes nothing.  Shows three OK boxes (its name, server, userName);
+ * returns 0 when server, userName and password are all non-null, else -1.
+ * The second argument is ignored. */
 NVX_API int NVX_RVWS_SetProxy(const char *server, const char *unused,
                               const char *userName, const char *password);
-/* Named proxy (Setting 35) with credentials, shown in OK boxes.  1, or 0
+/* Sets the named proxy server:port with credentials (Setting becomes 35:
+ * bits 1, 2 and 32).  Shows an OK box with its name, then, once stored,
+ * server, port and userName in three more (never the password).  1, or 0
  * when an argument is null (nothing changes). */
 NVX_API int NVX_RVWS_SetProxy2(const char *server, const char *port,
                                const char *userName, const char *password);
-/* As NVX_RVWS_SetProxy2 with a single OK box. */
+/* As NVX_RVWS_SetProxy2 with a single OK box, its name, shown first. */
 NVX_API int NVX_RVWS_SetProxy3(const char *server, const char *port,
                                const char *userName, const char *password);
-/* Sets Setting, and each other field whose argument is not null.  Returns 0. */
+/* Sets Setting to `setting`, and each other field (AutoScriptURL, Server,
+ * Port, UserName, Password) whose argument is not null; a null argument
+ * keeps its field.  Returns 0. */
 NVX_API int NVX_RVWS_SetProxyInfoA(int setting, const char *autoScriptUrl,
                                    const char *server, const char *port,
                                    const char *userName, const char *password);
@@ -1011,412 +1394,15 @@ NVX_API int NVX_RVWS_SetProxyInfoW(int setting, const NVX_Char16 *autoScriptUrl,
 NVX_API int NVX_RVWS_SetProxyInfo2(int setting, const char *autoScriptUrl,
                                    const char *server, const char *port,
                                    const char *userName, const char *password);
-/* Sets the three network time-outs in ms (0: no limit).  0, or -1 when any
- * is negative (nothing changes). */
+/* Sets the connect, send and receive time-outs in milliseconds (0: no
+ * limit).  0, or -1 when any is negative (nothing changes). */
 NVX_API int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs);
 
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
 
-/* ------------------------------------------------------------------------ */
-/* Layout checks: these records cross the interface as they stand.          */
-/* ------------------------------------------------------------------------ */
-
-#define NVX_CHECK_SIZE(T, n) NVX_STATIC_ASSERT(sizeof(T) == (n), #T " size")
-#define NVX_CHECK_AT(T, f, n) \
-  NVX_STATIC_ASSERT(offsetof(T, f) == (n), #T "." #f " offset")
-
-NVX_CHECK_SIZE(Environ, 528);
-NVX_CHECK_AT(Environ, UserID, 0);
-NVX_CHECK_AT(Environ, UUID, 64);
-NVX_CHECK_AT(Environ, HWUID, 128);
-NVX_CHECK_AT(Environ, WSURL, 192);
-NVX_CHECK_AT(Environ, Host, 448);
-NVX_CHECK_AT(Environ, Port, 512);
-NVX_CHECK_AT(Environ, Reserved, 516);
-
-NVX_CHECK_SIZE(Param, 176);
-NVX_CHECK_AT(Param, Datum, 0);
-NVX_CHECK_AT(Param, CoordinateFormat, 4);
-NVX_CHECK_AT(Param, CalcKind, 8);
-NVX_CHECK_AT(Param, NotUseHiway, 12);
-NVX_CHECK_AT(Param, LocsOutput, 16);
-NVX_CHECK_AT(Param, PntsOutput, 20);
-NVX_CHECK_AT(Param, RnsOutput, 24);
-NVX_CHECK_AT(Param, TrdsOutput, 28);
-NVX_CHECK_AT(Param, CalcRoute_HighwayOutput, 32);
-NVX_CHECK_AT(Param, CalcRoute_TollOutput, 36);
-NVX_CHECK_AT(Param, CalcRoute_RouteKind, 40);
-NVX_CHECK_AT(Param, Reserved1, 44);
-NVX_CHECK_AT(Param, CalcArea_StartNode, 48);
-NVX_CHECK_AT(Param, CalcArea_StartLon, 80);
-NVX_CHECK_AT(Param, CalcArea_StartLat, 112);
-NVX_CHECK_AT(Param, CalcArea_AreaKind, 144);
-NVX_CHECK_AT(Param, CalcArea_Range, 148);
-NVX_CHECK_AT(Param, CalcArea_PolygonLevel, 152);
-NVX_CHECK_AT(Param, CalcArea_AreaDirection, 156);
-NVX_CHECK_AT(Param, Reserved2, 160);
-
-NVX_CHECK_SIZE(Loc, 272);
-NVX_CHECK_AT(Loc, Node, 0);
-NVX_CHECK_AT(Loc, Lon, 32);
-NVX_CHECK_AT(Loc, Lat, 64);
-NVX_CHECK_AT(Loc, Time, 96);
-NVX_CHECK_AT(Loc, DSec, 100);
-NVX_CHECK_AT(Loc, Dist, 104);
-NVX_CHECK_AT(Loc, HighwayTime, 108);
-NVX_CHECK_AT(Loc, HighwayDSec, 112);
-NVX_CHECK_AT(Loc, HighwayDist, 116);
-NVX_CHECK_AT(Loc, Toll_SS, 120);
-NVX_CHECK_AT(Loc, Toll_S, 124);
-NVX_CHECK_AT(Loc, Toll_M, 128);
-NVX_CHECK_AT(Loc, Toll_L, 132);
-NVX_CHECK_AT(Loc, Toll_LL, 136);
-NVX_CHECK_AT(Loc, Reserved, 140);
-NVX_CHECK_AT(Loc, Tag, 144);
-
-NVX_CHECK_SIZE(Pnt, 64);
-NVX_CHECK_AT(Pnt, Lon, 0);
-NVX_CHECK_AT(Pnt, Lat, 32);
-
-NVX_CHECK_SIZE(Rn, 224);
-NVX_CHECK_AT(Rn, LocFlag, 0);
-NVX_CHECK_AT(Rn, LinkFlag, 4);
-NVX_CHECK_AT(Rn, Reserved1, 8);
-NVX_CHECK_AT(Rn, NLCode, 16);
-NVX_CHECK_AT(Rn, Name, 48);
-NVX_CHECK_AT(Rn, Time, 112);
-NVX_CHECK_AT(Rn, DSec, 116);
-NVX_CHECK_AT(Rn, Dist, 120);
-NVX_CHECK_AT(Rn, ICType, 124);
-NVX_CHECK_AT(Rn, Toll_SS, 128);
-NVX_CHECK_AT(Rn, Toll_S, 132);
-NVX_CHECK_AT(Rn, Toll_M, 136);
-NVX_CHECK_AT(Rn, Toll_L, 140);
-NVX_CHECK_AT(Rn, Toll_LL, 144);
-NVX_CHECK_AT(Rn, Reserved2, 148);
-NVX_CHECK_AT(Rn, Lon, 160);
-NVX_CHECK_AT(Rn, Lat, 192);
-
-NVX_CHECK_SIZE(Trd, 288);
-NVX_CHECK_AT(Trd, InRdName, 0);
-NVX_CHECK_AT(Trd, InICName, 64);
-NVX_CHECK_AT(Trd, OutRdName, 128);
-NVX_CHECK_AT(Trd, OutICName, 192);
-NVX_CHECK_AT(Trd, Toll_SS, 256);
-NVX_CHECK_AT(Trd, Toll_S, 260);
-NVX_CHECK_AT(Trd, Toll_M, 264);
-NVX_CHECK_AT(Trd, Toll_L, 268);
-NVX_CHECK_AT(Trd, Toll_LL, 272);
-NVX_CHECK_AT(Trd, Dist, 276);
-NVX_CHECK_AT(Trd, Reserved, 280);
-
-NVX_CHECK_SIZE(NWInfo, 672);
-NVX_CHECK_AT(NWInfo, Folder, 0);
-NVX_CHECK_AT(NWInfo, Reserved1, 260);
-NVX_CHECK_AT(NWInfo, Note, 272);
-NVX_CHECK_AT(NWInfo, IsDetailExist, 528);
-NVX_CHECK_AT(NWInfo, IsTollExist, 532);
-NVX_CHECK_AT(NWInfo, Reserved2, 536);
-NVX_CHECK_AT(NWInfo, NWID, 544);
-NVX_CHECK_AT(NWInfo, NWID_WithoutSpeed, 608);
-
-NVX_CHECK_SIZE(CRParam, 48);
-NVX_CHECK_AT(CRParam, Datum, 0);
-NVX_CHECK_AT(CRParam, CoordinateFormat, 4);
-NVX_CHECK_AT(CRParam, CalcKind, 8);
-NVX_CHECK_AT(CRParam, Transport, 12);
-NVX_CHECK_AT(CRParam, PntsOutput, 16);
-NVX_CHECK_AT(CRParam, RnsOutput, 20);
-NVX_CHECK_AT(CRParam, TrdsOutput, 24);
-NVX_CHECK_AT(CRParam, HighwayOutput, 28);
-NVX_CHECK_AT(CRParam, TollOutput, 32);
-NVX_CHECK_AT(CRParam, RouteKind, 36);
-NVX_CHECK_AT(CRParam, Reserved, 40);
-
-NVX_CHECK_SIZE(CSLParam, 8);
-NVX_CHECK_AT(CSLParam, Datum, 0);
-NVX_CHECK_AT(CSLParam, CoordinateFormat, 4);
-
-NVX_CHECK_SIZE(StartGeoPnt, 704);
-NVX_CHECK_AT(StartGeoPnt, SearchString, 0);
-NVX_CHECK_AT(StartGeoPnt, GeoLevel, 256);
-NVX_CHECK_AT(StartGeoPnt, Reserved, 260);
-NVX_CHECK_AT(StartGeoPnt, AddrCode, 272);
-NVX_CHECK_AT(StartGeoPnt, Address, 296);
-NVX_CHECK_AT(StartGeoPnt, RestAddress, 336);
-NVX_CHECK_AT(StartGeoPnt, ZipCode, 592);
-NVX_CHECK_AT(StartGeoPnt, Lon, 608);
-NVX_CHECK_AT(StartGeoPnt, Lat, 640);
-NVX_CHECK_AT(StartGeoPnt, Node, 672);
-
-NVX_CHECK_SIZE(StartPnt, 96);
-NVX_CHECK_AT(StartPnt, Lon, 0);
-NVX_CHECK_AT(StartPnt, Lat, 32);
-NVX_CHECK_AT(StartPnt, Node, 64);
-
-NVX_CHECK_SIZE(CAParam, 768);
-NVX_CHECK_AT(CAParam, Datum, 0);
-NVX_CHECK_AT(CAParam, CoordinateFormat, 4);
-NVX_CHECK_AT(CAParam, CalcKind, 8);
-NVX_CHECK_AT(CAParam, NotUseHiway, 12);
-NVX_CHECK_AT(CAParam, PolygonKind, 16);
-NVX_CHECK_AT(CAParam, Reserved1, 20);
-NVX_CHECK_AT(CAParam, StartGeoPnt, 32);
-NVX_CHECK_AT(CAParam, AreaKind, 736);
-NVX_CHECK_AT(CAParam, AreaRange, 740);
-NVX_CHECK_AT(CAParam, PolygonLevel, 744);
-NVX_CHECK_AT(CAParam, DonutPolygonLevel, 748);
-NVX_CHECK_AT(CAParam, AreaDirection, 752);
-NVX_CHECK_AT(CAParam, Reserved2, 756);
-
-NVX_CHECK_SIZE(CA2Param, 768);
-NVX_CHECK_AT(CA2Param, Datum, 0);
-NVX_CHECK_AT(CA2Param, CoordinateFormat, 4);
-NVX_CHECK_AT(CA2Param, CalcKind, 8);
-NVX_CHECK_AT(CA2Param, NotUseHiway, 12);
-NVX_CHECK_AT(CA2Param, PolygonKind, 16);
-NVX_CHECK_AT(CA2Param, Reserved1, 20);
-NVX_CHECK_AT(CA2Param, StartGeoPnt, 32);
-NVX_CHECK_AT(CA2Param, AreaKind, 736);
-NVX_CHECK_AT(CA2Param, AreaRange, 740);
-NVX_CHECK_AT(CA2Param, PolygonLevel, 744);
-NVX_CHECK_AT(CA2Param, DonutPolygonLevel, 748);
-NVX_CHECK_AT(CA2Param, AreaDirection, 752);
-NVX_CHECK_AT(CA2Param, PolygonDetail, 756);
-NVX_CHECK_AT(CA2Param, Reserved2, 760);
-
-NVX_CHECK_SIZE(CA3Param, 160);
-NVX_CHECK_AT(CA3Param, Datum, 0);
-NVX_CHECK_AT(CA3Param, CoordinateFormat, 4);
-NVX_CHECK_AT(CA3Param, CalcKind, 8);
-NVX_CHECK_AT(CA3Param, Transport, 12);
-NVX_CHECK_AT(CA3Param, PolygonKind, 16);
-NVX_CHECK_AT(CA3Param, Reserved1, 20);
-NVX_CHECK_AT(CA3Param, StartPnt, 32);
-NVX_CHECK_AT(CA3Param, AreaKind, 128);
-NVX_CHECK_AT(CA3Param, AreaRange, 132);
-NVX_CHECK_AT(CA3Param, PolygonLevel, 136);
-NVX_CHECK_AT(CA3Param, DonutPolygonLevel, 140);
-NVX_CHECK_AT(CA3Param, AreaDirection, 144);
-NVX_CHECK_AT(CA3Param, PolygonDetail, 148);
-NVX_CHECK_AT(CA3Param, Reserved2, 152);
-
-NVX_CHECK_SIZE(COWParam, 736);
-NVX_CHECK_AT(COWParam, Datum, 0);
-NVX_CHECK_AT(COWParam, CoordinateFormat, 4);
-NVX_CHECK_AT(COWParam, CalcKind, 8);
-NVX_CHECK_AT(COWParam, NotUseHiway, 12);
-NVX_CHECK_AT(COWParam, StartGeoPnt, 16);
-NVX_CHECK_AT(COWParam, AreaKind, 720);
-NVX_CHECK_AT(COWParam, AreaRange, 724);
-NVX_CHECK_AT(COWParam, AreaDirection, 728);
-NVX_CHECK_AT(COWParam, Reserved, 732);
-
-NVX_CHECK_SIZE(COW2Param, 752);
-NVX_CHECK_AT(COW2Param, Datum, 0);
-NVX_CHECK_AT(COW2Param, CoordinateFormat, 4);
-NVX_CHECK_AT(COW2Param, CalcKind, 8);
-NVX_CHECK_AT(COW2Param, NotUseHiway, 12);
-NVX_CHECK_AT(COW2Param, StartGeoPnt, 16);
-NVX_CHECK_AT(COW2Param, AreaKind, 720);
-NVX_CHECK_AT(COW2Param, AreaRange, 724);
-NVX_CHECK_AT(COW2Param, AreaDirection, 728);
-NVX_CHECK_AT(COW2Param, HighwayOutput, 732);
-NVX_CHECK_AT(COW2Param, TollOutput, 736);
-NVX_CHECK_AT(COW2Param, Reserved, 740);
-
-NVX_CHECK_SIZE(COW3Param, 144);
-NVX_CHECK_AT(COW3Param, Datum, 0);
-NVX_CHECK_AT(COW3Param, CoordinateFormat, 4);
-NVX_CHECK_AT(COW3Param, CalcKind, 8);
-NVX_CHECK_AT(COW3Param, Transport, 12);
-NVX_CHECK_AT(COW3Param, StartPnt, 16);
-NVX_CHECK_AT(COW3Param, AreaKind, 112);
-NVX_CHECK_AT(COW3Param, AreaRange, 116);
-NVX_CHECK_AT(COW3Param, AreaDirection, 120);
-NVX_CHECK_AT(COW3Param, HighwayOutput, 124);
-NVX_CHECK_AT(COW3Param, TollOutput, 128);
-NVX_CHECK_AT(COW3Param, Reserved, 132);
-
-NVX_CHECK_SIZE(COW4Param, 160);
-NVX_CHECK_AT(COW4Param, Datum, 0);
-NVX_CHECK_AT(COW4Param, CoordinateFormat, 4);
-NVX_CHECK_AT(COW4Param, CalcKind, 8);
-NVX_CHECK_AT(COW4Param, Transport, 12);
-NVX_CHECK_AT(COW4Param, StartPnt, 16);
-NVX_CHECK_AT(COW4Param, AreaKind, 112);
-NVX_CHECK_AT(COW4Param, AreaRange, 116);
-NVX_CHECK_AT(COW4Param, AreaDirection, 120);
-NVX_CHECK_AT(COW4Param, HighwayOutput, 124);
-NVX_CHECK_AT(COW4Param, TollOutput, 128);
-NVX_CHECK_AT(COW4Param, PntsOutput, 132);
-NVX_CHECK_AT(COW4Param, RnsOutput, 136);
-NVX_CHECK_AT(COW4Param, TrdsOutput, 140);
-NVX_CHECK_AT(COW4Param, RouteKind, 144);
-NVX_CHECK_AT(COW4Param, Reserved, 148);
-
-NVX_CHECK_SIZE(GeoLoc, 880);
-NVX_CHECK_AT(GeoLoc, SearchString, 0);
-NVX_CHECK_AT(GeoLoc, GeoLevel, 256);
-NVX_CHECK_AT(GeoLoc, Reserved1, 260);
-NVX_CHECK_AT(GeoLoc, AddrCode, 272);
-NVX_CHECK_AT(GeoLoc, Address, 296);
-NVX_CHECK_AT(GeoLoc, RestAddress, 336);
-NVX_CHECK_AT(GeoLoc, ZipCode, 592);
-NVX_CHECK_AT(GeoLoc, Node, 608);
-NVX_CHECK_AT(GeoLoc, Lon, 640);
-NVX_CHECK_AT(GeoLoc, Lat, 672);
-NVX_CHECK_AT(GeoLoc, Time, 704);
-NVX_CHECK_AT(GeoLoc, DSec, 708);
-NVX_CHECK_AT(GeoLoc, Dist, 712);
-NVX_CHECK_AT(GeoLoc, HighwayTime, 716);
-NVX_CHECK_AT(GeoLoc, HighwayDSec, 720);
-NVX_CHECK_AT(GeoLoc, HighwayDist, 724);
-NVX_CHECK_AT(GeoLoc, Toll_SS, 728);
-NVX_CHECK_AT(GeoLoc, Toll_S, 732);
-NVX_CHECK_AT(GeoLoc, Toll_M, 736);
-NVX_CHECK_AT(GeoLoc, Toll_L, 740);
-NVX_CHECK_AT(GeoLoc, Toll_LL, 744);
-NVX_CHECK_AT(GeoLoc, Reserved2, 748);
-NVX_CHECK_AT(GeoLoc, Tag, 752);
-
-NVX_CHECK_SIZE(UserInformation, 464);
-NVX_CHECK_AT(UserInformation, MemberKind, 0);
-NVX_CHECK_AT(UserInformation, ExpiryDate, 64);
-NVX_CHECK_AT(UserInformation, CalcInterval, 128);
-NVX_CHECK_AT(UserInformation, CalcRouteMaxLocs, 132);
-NVX_CHECK_AT(UserInformation, CalcOptRouteMaxLocs, 136);
-NVX_CHECK_AT(UserInformation, CalcAreaMaxTime, 140);
-NVX_CHECK_AT(UserInformation, CalcAreaMaxDist, 144);
-NVX_CHECK_AT(UserInformation, CalcAreaMaxLocs, 148);
-NVX_CHECK_AT(UserInformation, GeoMaxAddressLevel, 152);
-NVX_CHECK_AT(UserInformation, GeoInterval, 156);
-NVX_CHECK_AT(UserInformation, GeoEnumInterval, 160);
-NVX_CHECK_AT(UserInformation, GeoMaxLocs, 164);
-NVX_CHECK_AT(UserInformation, CalcCount, 168);
-NVX_CHECK_AT(UserInformation, MaxCalcCount, 172);
-NVX_CHECK_AT(UserInformation, GeoCount, 176);
-NVX_CHECK_AT(UserInformation, MaxGeoCount, 180);
-NVX_CHECK_AT(UserInformation, Reserved, 184);
-NVX_CHECK_AT(UserInformation, Expand_I32_1, 192);
-NVX_CHECK_AT(UserInformation, Expand_I32_2, 196);
-NVX_CHECK_AT(UserInformation, Expand_I32_3, 200);
-NVX_CHECK_AT(UserInformation, Expand_I32_4, 204);
-NVX_CHECK_AT(UserInformation, Expand_Str_1, 208);
-NVX_CHECK_AT(UserInformation, Expand_Str_2, 272);
-NVX_CHECK_AT(UserInformation, Expand_Str_3, 336);
-NVX_CHECK_AT(UserInformation, Expand_Str_4, 400);
-
-NVX_CHECK_SIZE(GeoParam, 272);
-NVX_CHECK_AT(GeoParam, Datum, 0);
-NVX_CHECK_AT(GeoParam, CoordinateFormat, 4);
-NVX_CHECK_AT(GeoParam, AddressLevel, 8);
-NVX_CHECK_AT(GeoParam, SearchFlag, 12);
-NVX_CHECK_AT(GeoParam, SearchEnumString, 16);
-
-NVX_CHECK_SIZE(GeoItem, 928);
-NVX_CHECK_AT(GeoItem, SearchString, 0);
-NVX_CHECK_AT(GeoItem, ResultLevel, 256);
-NVX_CHECK_AT(GeoItem, UpperLevel, 258);
-NVX_CHECK_AT(GeoItem, LowerLevel, 260);
-NVX_CHECK_AT(GeoItem, Reserved1, 262);
-NVX_CHECK_AT(GeoItem, ResultCode, 264);
-NVX_CHECK_AT(GeoItem, ResultAddress, 288);
-NVX_CHECK_AT(GeoItem, Reserved2, 328);
-NVX_CHECK_AT(GeoItem, ResultRestAddress, 336);
-NVX_CHECK_AT(GeoItem, ResultKana, 592);
-NVX_CHECK_AT(GeoItem, ResultKataKana, 656);
-NVX_CHECK_AT(GeoItem, ResultZip, 720);
-NVX_CHECK_AT(GeoItem, Lon, 736);
-NVX_CHECK_AT(GeoItem, Lat, 768);
-NVX_CHECK_AT(GeoItem, Tag, 800);
-
-NVX_CHECK_SIZE(GeoInfo, 592);
-NVX_CHECK_AT(GeoInfo, Folder, 0);
-NVX_CHECK_AT(GeoInfo, Reserved, 260);
-NVX_CHECK_AT(GeoInfo, Note, 272);
-NVX_CHECK_AT(GeoInfo, GeoID, 528);
-
-NVX_CHECK_SIZE(AddressSearchParam, 12);
-NVX_CHECK_AT(AddressSearchParam, Datum, 0);
-NVX_CHECK_AT(AddressSearchParam, CoordinateFormat, 4);
-NVX_CHECK_AT(AddressSearchParam, SearchFlag, 8);
-
-NVX_CHECK_SIZE(GeoAddressItem, 512);
-NVX_CHECK_AT(GeoAddressItem, AddressLevel, 0);
-NVX_CHECK_AT(GeoAddressItem, UpperAddressLevel, 4);
-NVX_CHECK_AT(GeoAddressItem, LowerAddressLevel, 8);
-NVX_CHECK_AT(GeoAddressItem, Reserved1, 12);
-NVX_CHECK_AT(GeoAddressItem, AddressCode, 16);
-NVX_CHECK_AT(GeoAddressItem, Reserved2, 40);
-NVX_CHECK_AT(GeoAddressItem, Address, 48);
-NVX_CHECK_AT(GeoAddressItem, Kana, 304);
-NVX_CHECK_AT(GeoAddressItem, KataKana, 368);
-NVX_CHECK_AT(GeoAddressItem, Zip, 432);
-NVX_CHECK_AT(GeoAddressItem, Lon, 448);
-NVX_CHECK_AT(GeoAddressItem, Lat, 480);
-
-NVX_CHECK_SIZE(SearchAddressItem, 1248);
-NVX_CHECK_AT(SearchAddressItem, SearchAddress, 0);
-NVX_CHECK_AT(SearchAddressItem, AddressLevel, 256);
-NVX_CHECK_AT(SearchAddressItem, Reserved, 260);
-NVX_CHECK_AT(SearchAddressItem, AddressCode, 264);
-NVX_CHECK_AT(SearchAddressItem, AnalyzedAddress, 288);
-NVX_CHECK_AT(SearchAddressItem, RestAddress, 544);
-NVX_CHECK_AT(SearchAddressItem, Lon, 800);
-NVX_CHECK_AT(SearchAddressItem, Lat, 832);
-NVX_CHECK_AT(SearchAddressItem, FullAddress, 864);
-NVX_CHECK_AT(SearchAddressItem, Tag, 1120);
-
-NVX_CHECK_SIZE(CreateFullAddressByCodeItem, 1984);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, SearchAddressCode, 0);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, AddressLevel, 24);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, Reserved1, 28);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, AddressCode, 32);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, Reserved2, 56);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, FullAddress, 64);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, PrefAddress, 320);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, CityAddress, 576);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, StreetAddress, 832);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, BlockAddress, 1088);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, HouseAddress, 1344);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, OtherAddress, 1600);
-NVX_CHECK_AT(CreateFullAddressByCodeItem, Tag, 1856);
-
-NVX_CHECK_SIZE(SearchAddressCodeItem, 672);
-NVX_CHECK_AT(SearchAddressCodeItem, SearchAddressCode, 0);
-NVX_CHECK_AT(SearchAddressCodeItem, Reserved, 24);
-NVX_CHECK_AT(SearchAddressCodeItem, AddressItem, 32);
-NVX_CHECK_AT(SearchAddressCodeItem, Tag, 544);
-
-NVX_CHECK_SIZE(GetNearestAddressItem, 968);
-NVX_CHECK_AT(GetNearestAddressItem, SearchLon, 0);
-NVX_CHECK_AT(GetNearestAddressItem, SearchLat, 32);
-NVX_CHECK_AT(GetNearestAddressItem, FullAddress, 64);
-NVX_CHECK_AT(GetNearestAddressItem, Reserved, 192);
-NVX_CHECK_AT(GetNearestAddressItem, AddressItem, 320);
-NVX_CHECK_AT(GetNearestAddressItem, Distance, 832);
-NVX_CHECK_AT(GetNearestAddressItem, Tag, 840);
-
-NVX_CHECK_SIZE(SearchZipItem, 496);
-NVX_CHECK_AT(SearchZipItem, SearchZip, 0);
-NVX_CHECK_AT(SearchZipItem, AddressCode, 16);
-NVX_CHECK_AT(SearchZipItem, AddressLevel, 40);
-NVX_CHECK_AT(SearchZipItem, Reserved, 44);
-NVX_CHECK_AT(SearchZipItem, FullAddress, 48);
-NVX_CHECK_AT(SearchZipItem, Lon, 304);
-NVX_CHECK_AT(SearchZipItem, Lat, 336);
-NVX_CHECK_AT(SearchZipItem, Tag, 368);
-
-NVX_CHECK_SIZE(ZipItem, 368);
-NVX_CHECK_AT(ZipItem, AddressLevel, 0);
-NVX_CHECK_AT(ZipItem, Reserved, 4);
-NVX_CHECK_AT(ZipItem, AddressCode, 8);
-NVX_CHECK_AT(ZipItem, FullAddress, 32);
-NVX_CHECK_AT(ZipItem, Zip, 288);
-NVX_CHECK_AT(ZipItem, Lon, 304);
-NVX_CHECK_AT(ZipItem, Lat, 336);
+/* The layout assertions of the records above. */
+#include "kolvarin_layout.h"
 
 #endif /* KOLVARIN_H */
