@@ -39,7 +39,7 @@ struct HttpRequest {
   UrlParts url;
   bool tls = false;                  // TLS whatever the scheme says
   std::vector<std::string> headers;  // "Name: value", sent in this order
-  std::string body;
+  std::string_view body;             // kept alive by the caller until HttpPost returns
   std::string proxy;                 // "host:port"; empty: direct
   bool proxy_credentials = false;    // answer the proxy's challenge with:
   std::string proxy_user;            //   (UTF-8)

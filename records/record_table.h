@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 namespace kolvarin::records {
 
@@ -29,7 +30,7 @@ struct RecordTable;
 struct Form;
 
 struct Field {
-  const char* name;  // also the name of its element
+  std::string_view name;  // also the name of its element
   FieldType type;
   std::uint16_t offset;
   std::uint16_t width;  // bytes of the field
@@ -62,7 +63,7 @@ enum class Use : std::uint8_t {
 };
 
 struct FormItem {
-  const char* element;
+  std::string_view element;
   std::uint8_t field;  // index into the record's table
   Use use;
 };
@@ -81,26 +82,18 @@ constexpr Form TableForm(const RecordTable& table) { return Form{&table, nullptr
 
 // Building tables and forms at compile time.
 
-constexpr bool SameName(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
 // The index of the field called name; a misspelt name stops the build.
-constexpr std::uint8_t FieldIndex(const RecordTable& table, const char* name) {
+constexpr std::uint8_t FieldIndex(const RecordTable& table, std::string_view name) {
   for (std::size_t i = 0; i < table.count; ++i) {
-    if (SameName(table.fields[i].name, name)) return static_cast<std::uint8_t>(i);
+    if (table.fields[i].name == name) return static_cast<std::uint8_t>(i);
   }
   throw std::logic_error("no such field");
 }
 
 // The form item of field `name`, as element `element` (default: its name).
-constexpr FormItem Item(const RecordTable& table, const char* name, Use use = Use::kValue,
-                        const char* element = nullptr) {
-  return FormItem{element != nullptr ? element : name, FieldIndex(table, name), use};
+constexpr FormItem Item(const RecordTable& table, std::string_view name, Use use = Use::kValue,
+                        std::string_view element = {}) {
+  return FormItem{element.empty() ? name : element, FieldIndex(table, name), use};
 }
 
 template <std::size_t N>

@@ -5,6 +5,8 @@
 #ifndef KOLVARIN_XML_CHILD_READER_H_
 #define KOLVARIN_XML_CHILD_READER_H_
 
+#include <string_view>
+
 #include "xml/response_document.h"
 
 namespace kolvarin::xml {
@@ -19,14 +21,14 @@ class ChildReader {
   // The child called `name`: true when there is one.  A missing child ends
   // the reading when children are required (every later Find then fails
   // too) and is passed over when they are optional.
-  bool Find(const char* name, pugi::xml_node* child) {
+  bool Find(std::string_view name, pugi::xml_node* child) {
     if (!ok_) return false;
     if (FindFrom(name, child)) return true;
     if (children_ == Children::kRequired) ok_ = false;
     return false;
   }
   // The child called `name`, which may be missing whatever the children are.
-  bool FindOptional(const char* name, pugi::xml_node* child) {
+  bool FindOptional(std::string_view name, pugi::xml_node* child) {
     return ok_ && FindFrom(name, child);
   }
   // Ends the reading as failed.
@@ -38,7 +40,7 @@ class ChildReader {
   // after the last child found and only then goes back to the first child
   // (with a name repeated out of order, the one after the last child found
   // is taken).
-  bool FindFrom(const char* name, pugi::xml_node* child) {
+  bool FindFrom(std::string_view name, pugi::xml_node* child) {
     if (NameMatches(next_.name(), name)) {  // a null node's name is empty
       *child = next_;
     } else {

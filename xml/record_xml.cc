@@ -1,10 +1,10 @@
 #include "xml/record_xml.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "platform/number.h"
 #include "records/copy.h"
 #include "xml/request_text.h"
 
@@ -18,7 +18,7 @@ using records::Use;
 
 // One element of a form: its name, its field and what becomes of it.
 struct Element {
-  const char* name;
+  std::string_view name;
   const Field& field;
   Use use;
 };
@@ -61,86 +61,122 @@ std::string_view FieldText(const char* at, std::size_t width) {
   return std::string_view(at, strnlen(at, width - 1));
 }
 
-void OpenTag(std::string* out, std::string_view name) {
-  out->push_back('<');
-  out->append(name);
-  out->push_back('>');
-}
-
-void CloseTag(std::string* out, std::string_view name) {
-  out->append("</");
-  out->append(name);
-  out->push_back('>');
-}
-
-void WriteValue(std::string* out, const Element& e, char* at) {
-  switch (e.field.type) {
+// Appends a value of the record: a text escaped and encoded, a number in
+// decimal, a flag as true or false, a double with six decimals.
+void AppendValue(std::string* out, const Field& field, Use use, char* at) {
+  switch (field.type) {
     case FieldType::kText:
     case FieldType::kTag:
-      AppendText(out, e.name, FieldText(at, e.field.width));
+      if (use == Use::kTrimmed) records::TrimFilledField(at, field.width - 1u);
+      EscapeAndEncode(out, FieldText(at, field.width));
       break;
     case FieldType::kInt:
-      AppendInt(out, e.name, Load<std::int32_t>(at));
+      AppendNumber(out, Load<std::int32_t>(at));
       break;
     case FieldType::kFlag:
-      AppendBool(out, e.name, Load<std::int32_t>(at));
+      out->append(Load<std::int32_t>(at) != 0 ? "true" : "false");
       break;
     case FieldType::kShort:
-      AppendInt(out, e.name, Load<std::int16_t>(at));
+      AppendNumber(out, Load<std::int16_t>(at));
       break;
-    case FieldType::kDouble: {
-      // Fixed notation with six decimals, whatever the size of the value.
-      double value = Load<double>(at);
-      int n = std::snprintf(nullptr, 0, "%f", value);
-      std::string digits(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-      std::snprintf(&digits[0], digits.size() + 1, "%f", value);
-      OpenTag(out, e.name);
-      out->append(digits);
-      CloseTag(out, e.name);
+    case FieldType::kDouble:
+      out->append(platform::FormatFixed6(Load<double>(at)));
       break;
-    }
     case FieldType::kRecord:
-      WriteRecord(out, e.name, InnerForm(e.field), at);
-      break;
+      break;  // never a value: records inside are compiled into their fields
   }
 }
 
-void WriteElement(std::string* out, const Element& e, char* at) {
-  switch (e.use) {
-    case Use::kTrimmed:
-      records::TrimFilledField(at, e.field.width - 1u);
-      WriteValue(out, e, at);
-      break;
-    case Use::kZero:
-      OpenTag(out, e.name);
-      out->push_back('0');
-      CloseTag(out, e.name);
-      break;
-    case Use::kEmpty:
-      OpenTag(out, e.name);
-      CloseTag(out, e.name);
-      break;
-    case Use::kBare:
-      out->push_back('<');
-      out->append(e.name);
-      out->append("/>");
-      break;
-    case Use::kBraced:
-      OpenTag(out, e.name);
-      out->push_back('{');
-      EscapeAndEncode(out, FieldText(at, e.field.width));
-      out->push_back('}');
-      CloseTag(out, e.name);
-      break;
-    case Use::kValue:
-    case Use::kExpected:
-    case Use::kOptional:
-      WriteValue(out, e, at);
-      break;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A form compiled for writing: the fixed text between the values (tags, and
+// the elements whose text never changes) merged into one piece each, so that
+// writing a record is one append per value.
+
+struct CompiledForm::Piece {
+  std::string fixed;             // text before the value
+  const Field* field = nullptr;  // null: the last piece, no value follows
+  std::size_t offset = 0;        // of the value in the outer record
+  Use use = Use::kValue;
+};
+
+namespace {
+
+void Compile(std::string_view element, const Form& form, std::size_t base,
+             std::vector<CompiledForm::Piece>* pieces, std::string* fixed) {
+  auto tag = [fixed](std::string_view name, std::string_view opening, std::string_view end) {
+    fixed->append(opening);
+    fixed->append(name);
+    fixed->append(end);
+  };
+  tag(element, "<", ">");
+  ForEachElement(form, [&](const Element& e) {
+    switch (e.use) {
+      case Use::kZero:
+        tag(e.name, "<", ">0");
+        tag(e.name, "</", ">");
+        return;
+      case Use::kEmpty:
+        tag(e.name, "<", ">");
+        tag(e.name, "</", ">");
+        return;
+      case Use::kBare:
+        tag(e.name, "<", "/>");
+        return;
+      case Use::kValue:
+      case Use::kTrimmed:
+      case Use::kBraced:
+      case Use::kExpected:
+      case Use::kOptional:
+        break;
+    }
+    if (e.field.type == FieldType::kRecord) {
+      Compile(e.name, InnerForm(e.field), base + e.field.offset, pieces, fixed);
+      return;
+    }
+    tag(e.name, "<", e.use == Use::kBraced ? ">{" : ">");
+    pieces->push_back(CompiledForm::Piece{std::move(*fixed), &e.field, base + e.field.offset,
+                                          e.use});
+    fixed->clear();
+    tag(e.name, e.use == Use::kBraced ? "}</" : "</", ">");
+  });
+  tag(element, "</", ">");
+}
+
+}  // namespace
+
+CompiledForm::CompiledForm(const Form& form, std::string_view element) {
+  std::string fixed;
+  Compile(element, form, 0, &pieces_, &fixed);
+  pieces_.push_back(Piece{std::move(fixed)});
+}
+
+CompiledForm::CompiledForm(const Form& form) : CompiledForm(form, form.table->name) {}
+
+CompiledForm::~CompiledForm() = default;
+
+void CompiledForm::Write(std::string* out, void* record) const {
+  char* base = static_cast<char*>(record);
+  for (const Piece& piece : pieces_) {
+    out->append(piece.fixed);
+    if (piece.field != nullptr) AppendValue(out, *piece.field, piece.use, base + piece.offset);
   }
 }
 
-bool ReadValue(pugi::xml_node child, const Field& field, char* at) {
+namespace {
+
+}  // namespace
+
+void WriteRecord(std::string* out, const Form& form, void* record) {
+  CompiledForm(form).Write(out, record);
+}
+
+void WriteRecord(std::string* out, std::string_view element, const Form& form, void* record) {
+  CompiledForm(form, element).Write(out, record);
+}
+
+bool internal::ReadValue(pugi::xml_node child, const Field& field, char* at) {
   switch (field.type) {
     case FieldType::kText:
     case FieldType::kTag:
@@ -156,7 +192,7 @@ bool ReadValue(pugi::xml_node child, const Field& field, char* at) {
       StoreValue<std::int16_t>(at, ParseInt16(Text(child)));
       return true;
     case FieldType::kDouble:
-      StoreValue<double>(at, std::strtod(Text(child).c_str(), nullptr));
+      StoreValue<double>(at, platform::ParseDouble(Text(child)));
       return true;
     case FieldType::kRecord:
       return ReadRecord(child, InnerForm(field), at);
@@ -164,28 +200,27 @@ bool ReadValue(pugi::xml_node child, const Field& field, char* at) {
   return false;
 }
 
-}  // namespace
-
-void WriteRecord(std::string* out, const Form& form, void* record) {
-  WriteRecord(out, form.table->name, form, record);
-}
-
-void WriteRecord(std::string* out, std::string_view element, const Form& form, void* record) {
-  char* base = static_cast<char*>(record);
-  OpenTag(out, element);
-  ForEachElement(form, [&](const Element& e) { WriteElement(out, e, base + e.field.offset); });
-  CloseTag(out, element);
-}
-
 bool ReadRecord(pugi::xml_node node, const Form& form, void* record, Children children) {
   char* base = static_cast<char*>(record);
   ChildReader reader(node, children);
+  if (form.items == nullptr) {
+    // The table's own form, the usual one: every field by its name.
+    const records::RecordTable& table = *form.table;
+    for (std::size_t i = 0; i < table.count && reader.ok(); ++i) {
+      const Field& field = table.fields[i];
+      pugi::xml_node child;
+      if (reader.Find(field.name, &child) && !internal::ReadValue(child, field, base + field.offset)) {
+        reader.Fail();
+      }
+    }
+    return reader.ok();
+  }
   ForEachElement(form, [&](const Element& e) {
     pugi::xml_node child;
     bool found = e.use == Use::kOptional ? reader.FindOptional(e.name, &child)
                                          : reader.Find(e.name, &child);
     if (!found || e.use == Use::kExpected) return;
-    if (!ReadValue(child, e.field, base + e.field.offset)) reader.Fail();
+    if (!internal::ReadValue(child, e.field, base + e.field.offset)) reader.Fail();
   });
   return reader.ok();
 }

@@ -6,6 +6,9 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,14 +33,32 @@ void WriteRecord(std::string* out, const records::Form& form, void* record);
 void WriteRecord(std::string* out, std::string_view element, const records::Form& form,
                  void* record);
 
-// Appends <list> with one element per record of `records`, each in `form`.
+// A form made ready for writing many records: the text that never changes
+// is assembled once.
+class CompiledForm {
+ public:
+  explicit CompiledForm(const records::Form& form);
+  CompiledForm(const records::Form& form, std::string_view element);
+  ~CompiledForm();
+
+  // Appends the record as WriteRecord does.
+  void Write(std::string* out, void* record) const;
+
+  struct Piece;
+
+ private:
+  std::vector<Piece> pieces_;
+};
+
+// Appends <list> with one element per record of `items`, each in `form`.
 template <typename T>
 void WriteList(std::string* out, std::string_view list, const records::Form& form,
                std::vector<T>& items) {
+  CompiledForm compiled(form);
   out->push_back('<');
   out->append(list);
   out->push_back('>');
-  for (T& item : items) WriteRecord(out, form, &item);
+  for (T& item : items) compiled.Write(out, &item);
   out->append("</");
   out->append(list);
   out->push_back('>');
@@ -54,9 +75,54 @@ void WriteList(std::string* out, std::string_view list, const records::Form& for
 bool ReadRecord(pugi::xml_node node, const records::Form& form, void* record,
                 Children children = Children::kRequired);
 
+namespace internal {
+
+// Reads one child into its field, whatever its type; false when a record
+// inside could not be read.
+bool ReadValue(pugi::xml_node child, const records::Field& field, char* at);
+
+// One field of table T, read from its child: the field's type, name, place
+// and width are known where this is compiled, so a record's reader comes
+// out as if written field by field.
+template <const records::RecordTable* T, std::size_t I>
+inline void ReadField(ChildReader& reader, char* base) {
+  constexpr records::Field f = T->fields[I];
+  pugi::xml_node child;
+  if (!reader.Find(f.name, &child)) return;
+  char* at = base + f.offset;
+  if constexpr (f.type == records::FieldType::kText || f.type == records::FieldType::kTag) {
+    StoreElementText(at, f.width, child);
+  } else if constexpr (f.type == records::FieldType::kInt) {
+    std::int32_t value = ElementInt(child);
+    std::memcpy(at, &value, sizeof value);
+  } else if constexpr (f.type == records::FieldType::kFlag) {
+    std::int32_t value = ParseFlag(Text(child));
+    std::memcpy(at, &value, sizeof value);
+  } else if constexpr (f.type == records::FieldType::kShort) {
+    std::int16_t value = ParseInt16(Text(child));
+    std::memcpy(at, &value, sizeof value);
+  } else {
+    // Doubles and records inside the record.
+    if (!ReadValue(child, T->fields[I], at)) reader.Fail();
+  }
+}
+
+template <const records::RecordTable* T, std::size_t... I>
+inline bool ReadTable(pugi::xml_node node, char* base, Children children,
+                      std::index_sequence<I...>) {
+  ChildReader reader(node, children);
+  (ReadField<T, I>(reader, base), ...);
+  return reader.ok();
+}
+
+}  // namespace internal
+
+// ReadRecord of the record's own table.
 template <typename T>
 bool Read(pugi::xml_node node, T* record, Children children = Children::kRequired) {
-  return ReadRecord(node, records::TableForm(*records::kTableOf<T>), record, children);
+  constexpr const records::RecordTable* table = records::kTableOf<T>;
+  return internal::ReadTable<table>(node, reinterpret_cast<char*>(record), children,
+                                    std::make_index_sequence<table->count>{});
 }
 
 // A new list from the nodes, one record per node; false when one cannot be

@@ -1,6 +1,7 @@
 #include "xml/request_text.h"
 
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -131,40 +132,63 @@ void EscapeAndEncode(std::string* out, std::string_view text) {
   out->append(text.substr(start));
 }
 
+namespace {
+
+// Appends the pieces with one growth of the string (a request holds
+// hundreds of thousands of elements).
+char* Grow(std::string* out, std::size_t n) {
+  std::size_t at = out->size();
+  out->resize(at + n);
+  return &(*out)[at];
+}
+
+char* Put(char* at, std::string_view piece) {
+  std::memcpy(at, piece.data(), piece.size());
+  return at + piece.size();
+}
+
+void AppendTag(std::string* out, std::string_view name, bool closing) {
+  char* p = Grow(out, name.size() + (closing ? 3 : 2));
+  *p++ = '<';
+  if (closing) *p++ = '/';
+  p = Put(p, name);
+  *p = '>';
+}
+
+}  // namespace
+
 void AppendNumber(std::string* out, long long value) {
-  char digits[32];
-  int n = std::snprintf(digits, sizeof digits, "%lld", value);
-  out->append(digits, static_cast<std::size_t>(n));
+  char digits[24];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out->append(digits, static_cast<std::size_t>(end.ptr - digits));
+}
+
+void AppendElement(std::string* out, std::string_view name, std::string_view raw) {
+  char* p = Grow(out, 2 * name.size() + raw.size() + 5);
+  *p++ = '<';
+  p = Put(p, name);
+  *p++ = '>';
+  p = Put(p, raw);
+  *p++ = '<';
+  *p++ = '/';
+  p = Put(p, name);
+  *p = '>';
 }
 
 void AppendText(std::string* out, std::string_view name, std::string_view text) {
-  out->push_back('<');
-  out->append(name);
-  out->push_back('>');
+  AppendTag(out, name, false);
   EscapeAndEncode(out, text);
-  out->append("</");
-  out->append(name);
-  out->push_back('>');
+  AppendTag(out, name, true);
 }
 
 void AppendInt(std::string* out, std::string_view name, long long value) {
-  out->push_back('<');
-  out->append(name);
-  out->push_back('>');
-  AppendNumber(out, value);
-  out->append("</");
-  out->append(name);
-  out->push_back('>');
+  char digits[24];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  AppendElement(out, name, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
 }
 
 void AppendBool(std::string* out, std::string_view name, int value) {
-  out->push_back('<');
-  out->append(name);
-  out->push_back('>');
-  out->append(value != 0 ? "true" : "false");
-  out->append("</");
-  out->append(name);
-  out->push_back('>');
+  AppendElement(out, name, value != 0 ? "true" : "false");
 }
 
 bool IsDistanceCommand(std::string_view command) {

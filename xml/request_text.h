@@ -76,6 +76,8 @@ void BuildEnvelope(const Envelope& envelope, std::string_view operation,
 // sequence that is not code page 932 becomes '?'.
 void EscapeAndEncode(std::string* out, std::string_view text);
 
+// Appends <name>raw</name> with raw as it stands (no escaping).
+void AppendElement(std::string* out, std::string_view name, std::string_view raw);
 // Appends a whole element: <name>value</name>.
 void AppendText(std::string* out, std::string_view name, std::string_view text);
 void AppendInt(std::string* out, std::string_view name, long long value);

@@ -732,6 +732,21 @@ INSTANTIATE_TEST_SUITE_P(Values, NearestDistance,
                                            DistanceCase{-2.5, "-2.500000"},
                                            DistanceCase{1e20, "100000000000000000000.000000"}));
 
+// A host application may set a locale whose decimal point is a comma: the
+// distance still goes out and comes back with a point.
+TEST_F(EachSearch, NearestDistanceKeepsItsPointWhateverTheLocale) {
+  kolvarin_test::ScopedCommaLocale locale;
+  if (!locale.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  caller_.nearest[0].Distance = 1.5;
+  Push("GetNearestAddress", Items("<GetNearestAddressItem><FullAddress>x</FullAddress>"
+                                  "<Distance>12.75</Distance><Tag>t</Tag>"
+                                  "</GetNearestAddressItem>"));
+  ASSERT_EQ(NVX_KPWS_GetNearestAddress(env(), param(), 1, caller_.nearest, info()), 0)
+      << ReadLastError();
+  EXPECT_NE(SentBody().find("<Distance>1.500000</Distance>"), std::string::npos) << SentBody();
+  EXPECT_EQ(caller_.nearest[0].Distance, 12.75);
+}
+
 TEST_F(EachSearch, NearestTrimsAndEscapesTheCallersPosition) {
   FillText(caller_.nearest[0].SearchLon, "139.745");
   FillText(caller_.nearest[0].SearchLat, "35&658");

@@ -17,6 +17,9 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -349,6 +352,34 @@ class ScopedEnv {
   std::string name_;
   bool had_old_ = false;
   std::string old_;
+};
+
+// A locale whose decimal point is a comma (German), made for the test in a
+// directory of its own and set for the whole process while the object lives;
+// the "C" locale comes back afterwards.  ok() is false when the machine cannot
+// make or load it.
+class ScopedCommaLocale {
+ public:
+  ScopedCommaLocale() {
+    std::string command = "localedef -i de_DE -f UTF-8 '" + dir_.File("de_DE.UTF-8") +
+                          "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return;
+    locpath_ = std::make_unique<ScopedEnv>("LOCPATH", dir_.path().c_str());
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    ok_ = std::string(text) == "1,5";
+  }
+  ~ScopedCommaLocale() { std::setlocale(LC_ALL, "C"); }
+  ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+  ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<ScopedEnv> locpath_;
+  bool ok_ = false;
 };
 
 }  // namespace kolvarin_test
