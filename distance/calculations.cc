@@ -38,16 +38,52 @@ struct Echo {
   std::int32_t* (*polygon_detail)(SessionState& s);
 };
 
+// What differs from one calculation to the next.  A description starts as
+// Calc(...): no list, no points, no route nodes, no echo, every NWInfo child
+// required; the With... steps say what else it sends and reads.
 struct Calculation {
   pipeline::Operation op;
-  Failure empty;  // code 0: the operation needs no list
-  Destinations destinations;
   void (*write_param)(SessionState& s, std::string* out);
-  Echo echo;
-  Points points;
-  bool route_nodes_and_tolls;
-  bool toll_lists;
-  xml::Children network_children;
+  Destinations destinations = Destinations::kNone;
+  Failure empty = {0, ""};  // the failure of an empty list
+  Points points = Points::kNone;
+  bool route_nodes_and_tolls = false;
+  bool toll_lists = false;  // per destination
+  Echo echo = {nullptr, nullptr};
+  xml::Children network_children = xml::Children::kRequired;
+
+  constexpr Calculation WithList(Destinations list, const Failure& when_empty) const {
+    Calculation c = *this;
+    c.destinations = list;
+    c.empty = when_empty;
+    return c;
+  }
+  constexpr Calculation WithPoints(Points how) const {
+    Calculation c = *this;
+    c.points = how;
+    return c;
+  }
+  constexpr Calculation WithRouteNodesAndTolls() const {
+    Calculation c = *this;
+    c.route_nodes_and_tolls = true;
+    return c;
+  }
+  constexpr Calculation WithTollLists() const {
+    Calculation c = *this;
+    c.toll_lists = true;
+    return c;
+  }
+  constexpr Calculation WithEcho(const records::RecordTable& table,
+                                 std::int32_t* (*polygon_detail)(SessionState& s)) const {
+    Calculation c = *this;
+    c.echo = Echo{&table, polygon_detail};
+    return c;
+  }
+  constexpr Calculation WithOptionalNetworkChildren() const {
+    Calculation c = *this;
+    c.network_children = xml::Children::kOptional;
+    return c;
+  }
 };
 
 bool ReadEcho(const Calculation& c, const pipeline::Answer& answer, SessionState& s) {
@@ -148,8 +184,12 @@ int Calculate(const Calculation& c) {
   switch (outcome.stage) {
     case Stage::kDone:
       // The list ends after the last destination the answer carried.
-      if (read > 0 && c.destinations == Destinations::kLocs) s.locs.resize(read);
-      if (read > 0 && c.destinations == Destinations::kGeoLocs) s.geo_locs.resize(read);
+      if (read > 0 && c.destinations == Destinations::kLocs) {
+        s.locs.resize(static_cast<std::size_t>(read));
+      }
+      if (read > 0 && c.destinations == Destinations::kGeoLocs) {
+        s.geo_locs.resize(static_cast<std::size_t>(read));
+      }
       return 0;
     case Stage::kRefused:
       return outcome.value;
@@ -168,109 +208,59 @@ void WriteParam(SessionState& s, std::string* out) {
   xml::WriteRecord(out, records::TableForm(*records::kTableOf<T>), &(s.*member));
 }
 
-constexpr pipeline::Operation Operation(const char* name, const Failure& failed,
-                                        xml::ResultRule rule = xml::ResultRule::kExactlyZero) {
-  return pipeline::Operation{name, &xml::kCalculationEnvelope, rule, failed,
-                             pipeline::OnExchangeFailure::kExchangeCode};
+// A calculation of operation `name` that sends the parameter record T.
+template <typename T, T SessionState::*param>
+constexpr Calculation Calc(const char* name, const Failure& failed,
+                           xml::ResultRule rule = xml::ResultRule::kExactlyZero) {
+  return Calculation{pipeline::Operation{name, &xml::kCalculationEnvelope, rule, failed,
+                                         pipeline::OnExchangeFailure::kExchangeCode},
+                     WriteParam<T, param>};
 }
 
-constexpr Failure kNoList{0, ""};
-constexpr Echo kNoEcho{nullptr, nullptr};
-using xml::Children;
+using D = Destinations;
 
-const Calculation kRoute{Operation("CalcRoute", failure::kCalcRoute),
-                         failure::kCalcRouteEmpty,
-                         Destinations::kLocs,
-                         WriteParam<CRParam, &SessionState::cr_param>,
-                         kNoEcho,
-                         Points::kMarkup,
-                         true,
-                         false,
-                         Children::kRequired};
-const Calculation kOptRoute{
-    Operation("CalcOptRoute", failure::kCalcOptRoute, xml::ResultRule::kContainsZero),
-    failure::kCalcOptRouteEmpty,
-    Destinations::kLocs,
-    WriteParam<CRParam, &SessionState::cr_param>,
-    kNoEcho,
-    Points::kMarkup,
-    true,
-    false,
-    Children::kRequired};
-const Calculation kStraightLine{Operation("CalcStraightLine", failure::kCalcStraightLine),
-                                failure::kCalcStraightLineEmpty,
-                                Destinations::kLocs,
-                                WriteParam<CSLParam, &SessionState::csl_param>,
-                                kNoEcho,
-                                Points::kMarkup,
-                                false,
-                                false,
-                                Children::kOptional};
-const Calculation kArea{Operation("CalcArea", failure::kCalcArea),
-                        kNoList,
-                        Destinations::kNone,
-                        WriteParam<CAParam, &SessionState::ca_param>,
-                        kNoEcho,
-                        Points::kChildren,
-                        false,
-                        false,
-                        Children::kRequired};
-const Calculation kArea2{
-    Operation("CalcArea2", failure::kCalcArea2),
-    kNoList,
-    Destinations::kNone,
-    WriteParam<CA2Param, &SessionState::ca2_param>,
-    Echo{&records::kCA2Param, [](SessionState& s) { return &s.ca2_param.PolygonDetail; }},
-    Points::kChildren,
-    false,
-    false,
-    Children::kRequired};
-const Calculation kArea3{
-    Operation("CalcArea3", failure::kCalcArea3),
-    kNoList,
-    Destinations::kNone,
-    WriteParam<CA3Param, &SessionState::ca3_param>,
-    Echo{&records::kCA3Param, [](SessionState& s) { return &s.ca3_param.PolygonDetail; }},
-    Points::kChildren,
-    false,
-    false,
-    Children::kRequired};
-const Calculation kOneWay{Operation("CalcOneWay", failure::kCalcOneWay),
-                          failure::kCalcOneWayEmpty,
-                          Destinations::kGeoLocs,
-                          WriteParam<COWParam, &SessionState::cow_param>,
-                          kNoEcho,
-                          Points::kNone,
-                          false,
-                          false,
-                          Children::kRequired};
-const Calculation kOneWay2{Operation("CalcOneWay2", failure::kCalcOneWay2),
-                           failure::kCalcOneWay2Empty,
-                           Destinations::kGeoLocs,
-                           WriteParam<COW2Param, &SessionState::cow2_param>,
-                           kNoEcho,
-                           Points::kNone,
-                           false,
-                           false,
-                           Children::kRequired};
-const Calculation kOneWay3{Operation("CalcOneWay3", failure::kCalcOneWay3),
-                           failure::kCalcOneWay3Empty,
-                           Destinations::kLocs,
-                           WriteParam<COW3Param, &SessionState::cow3_param>,
-                           kNoEcho,
-                           Points::kNone,
-                           false,
-                           false,
-                           Children::kRequired};
-const Calculation kOneWay4{Operation("CalcOneWay4", failure::kCalcOneWay4),
-                           failure::kCalcOneWay4Empty,
-                           Destinations::kLocs,
-                           WriteParam<COW4Param, &SessionState::cow4_param>,
-                           kNoEcho,
-                           Points::kNone,
-                           false,
-                           true,
-                           Children::kRequired};
+const Calculation kRoute = Calc<CRParam, &SessionState::cr_param>("CalcRoute", failure::kCalcRoute)
+                               .WithList(D::kLocs, failure::kCalcRouteEmpty)
+                               .WithPoints(Points::kMarkup)
+                               .WithRouteNodesAndTolls();
+// Any result containing 0 accepts an optimised route.
+const Calculation kOptRoute =
+    Calc<CRParam, &SessionState::cr_param>("CalcOptRoute", failure::kCalcOptRoute,
+                                           xml::ResultRule::kContainsZero)
+        .WithList(D::kLocs, failure::kCalcOptRouteEmpty)
+        .WithPoints(Points::kMarkup)
+        .WithRouteNodesAndTolls();
+const Calculation kStraightLine =
+    Calc<CSLParam, &SessionState::csl_param>("CalcStraightLine", failure::kCalcStraightLine)
+        .WithList(D::kLocs, failure::kCalcStraightLineEmpty)
+        .WithPoints(Points::kMarkup)
+        .WithOptionalNetworkChildren();
+const Calculation kArea =
+    Calc<CAParam, &SessionState::ca_param>("CalcArea", failure::kCalcArea)
+        .WithPoints(Points::kChildren);
+const Calculation kArea2 =
+    Calc<CA2Param, &SessionState::ca2_param>("CalcArea2", failure::kCalcArea2)
+        .WithPoints(Points::kChildren)
+        .WithEcho(records::kCA2Param,
+                  [](SessionState& s) { return &s.ca2_param.PolygonDetail; });
+const Calculation kArea3 =
+    Calc<CA3Param, &SessionState::ca3_param>("CalcArea3", failure::kCalcArea3)
+        .WithPoints(Points::kChildren)
+        .WithEcho(records::kCA3Param,
+                  [](SessionState& s) { return &s.ca3_param.PolygonDetail; });
+const Calculation kOneWay =
+    Calc<COWParam, &SessionState::cow_param>("CalcOneWay", failure::kCalcOneWay)
+        .WithList(D::kGeoLocs, failure::kCalcOneWayEmpty);
+const Calculation kOneWay2 =
+    Calc<COW2Param, &SessionState::cow2_param>("CalcOneWay2", failure::kCalcOneWay2)
+        .WithList(D::kGeoLocs, failure::kCalcOneWay2Empty);
+const Calculation kOneWay3 =
+    Calc<COW3Param, &SessionState::cow3_param>("CalcOneWay3", failure::kCalcOneWay3)
+        .WithList(D::kLocs, failure::kCalcOneWay3Empty);
+const Calculation kOneWay4 =
+    Calc<COW4Param, &SessionState::cow4_param>("CalcOneWay4", failure::kCalcOneWay4)
+        .WithList(D::kLocs, failure::kCalcOneWay4Empty)
+        .WithTollLists();
 
 }  // namespace
 

@@ -8,14 +8,17 @@
  * against another layout, so these assertions pin each record's size and the
  * offset of each of its fields, and stop any build where one differs.
  *
- * kolvarin.h includes this file at its end; including it directly works too.
+ * kolvarin.h includes this file at its end, after the records; include
+ * kolvarin.h, not this file.
  */
 #ifndef KOLVARIN_LAYOUT_H
 #define KOLVARIN_LAYOUT_H
 
-#include <stddef.h>
+#ifndef KOLVARIN_H
+#error "include kolvarin.h, which includes kolvarin_layout.h"
+#endif
 
-#include "kolvarin.h"
+#include <stddef.h>
 
 #define NVX_CHECK_SIZE(T, n) NVX_STATIC_ASSERT(sizeof(T) == (n), #T " size")
 #define NVX_CHECK_AT(T, f, n) \

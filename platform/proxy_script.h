@@ -35,9 +35,9 @@ std::optional<std::string> RunProxyScript(const std::string& script, const std::
                                           const std::string& host,
                                           std::chrono::milliseconds limit = kScriptRunLimit);
 
-// Reads a script's answer the way the proxy services of the original
-// platform do: the entries separated by ';' are taken in order, and the first
-// "PROXY host:port" or "DIRECT" decides.  Returns "host:port", or "" for
+// Reads a script's answer: the entries separated by ';' are taken in order,
+// and the first "PROXY host:port" or "DIRECT" decides, since a request can
+// go through one proxy only and the script lists them by preference.  Returns "host:port", or "" for
 // DIRECT; nullopt when no entry is usable (an empty or garbled answer, or
 // only kinds of proxy this library cannot use, such as SOCKS).
 std::optional<std::string> ProxyFromScriptAnswer(std::string_view answer);

@@ -7,5 +7,5 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 
 bash scripts/setup.sh
-bash scripts/build.sh -DBUILD_TESTING=ON
+bash scripts/build.sh -DBUILD_TESTING=ON -DKOLVARIN_WERROR=ON
 exec ctest --test-dir build --output-on-failure --no-tests=error -j2

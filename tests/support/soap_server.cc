@@ -233,8 +233,8 @@ void SoapServer::Handle(int fd) {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(data);
       if (requests_.size() > record_limit_) {
-        requests_.erase(requests_.begin(),
-                        requests_.begin() + (requests_.size() - record_limit_));
+        auto excess = static_cast<std::ptrdiff_t>(requests_.size() - record_limit_);
+        requests_.erase(requests_.begin(), requests_.begin() + excess);
       }
       if (!script_.empty()) {
         scripted = std::make_shared<const Reply>(std::move(script_.front()));
