@@ -167,8 +167,8 @@ int GetKPWSMessage(int number, char* out) {
 }
 
 std::vector<const pipeline::Operation*> Operations() {
-  return {&kUsableNWInfos, &kUsableRVServer, &kUsableGeoServer,
-          &kUserInformation, &kRVWSMessage, &kKPWSMessage};
+  return {&kUsableNWInfos,   &kUsableRVServer, &kUsableGeoServer,
+          &kUserInformation, &kRVWSMessage,    &kKPWSMessage};
 }
 
 }  // namespace kolvarin::admin

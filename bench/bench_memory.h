@@ -14,13 +14,12 @@
 #define KOLVARIN_BENCH_BENCH_MEMORY_H_
 
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
-
 #include <sys/resource.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
+#include <pugixml.hpp>
 #include <unordered_map>
 #include <vector>
 
@@ -81,9 +80,8 @@ inline long PageFaults() {
 // Reports the page faults per iteration since `faults_before` (PageFaults()
 // before the loop) beside the time.
 inline void ReportFaults(benchmark::State& state, long faults_before) {
-  state.counters["faults"] =
-      benchmark::Counter(static_cast<double>(PageFaults() - faults_before),
-                         benchmark::Counter::kAvgIterations);
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(PageFaults() - faults_before),
+                                                benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace kolvarin_bench

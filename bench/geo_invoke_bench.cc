@@ -4,10 +4,10 @@
 // see bench_memory.h).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <pugixml.hpp>
 
 #include <cstdio>
 #include <cstring>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -77,8 +77,7 @@ void BM_GeoInvoke(benchmark::State& state) {
   char message[256];
   long faults = kolvarin_bench::PageFaults();
   for (auto _ : state) {
-    if (NVX_RVWS_GeoInvoke("GEOCODE", message) != 1 ||
-        NVX_RVWS_GetGeoItemsCount() != kItems) {
+    if (NVX_RVWS_GeoInvoke("GEOCODE", message) != 1 || NVX_RVWS_GetGeoItemsCount() != kItems) {
       state.SkipWithError("GeoInvoke failed");
       break;
     }
@@ -105,8 +104,7 @@ void BM_RoundTripAndParse(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, f.request.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(f.request.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(f.request.size()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     CURLcode code = curl_easy_perform(curl);
@@ -114,8 +112,7 @@ void BM_RoundTripAndParse(benchmark::State& state) {
     curl_easy_cleanup(curl);
     pugi::xml_document document;
     if (code != CURLE_OK ||
-        !document.load_buffer(body.data(), body.size(), pugi::parse_default,
-                              pugi::encoding_utf8)) {
+        !document.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) {
       state.SkipWithError("round trip failed");
       break;
     }
@@ -124,9 +121,15 @@ void BM_RoundTripAndParse(benchmark::State& state) {
   kolvarin_bench::ReportFaults(state, faults);
 }
 
-BENCHMARK(BM_GeoInvoke)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
+BENCHMARK(BM_GeoInvoke)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
-BENCHMARK(BM_RoundTripAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
+BENCHMARK(BM_RoundTripAndParse)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
 
 }  // namespace

@@ -19,7 +19,6 @@
 // (27 MB) and not at 10,000, so even a plain copy into contiguous storage
 // measures a little above 10.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 // the time pugixml alone needs to parse the same bytes, with warm memory
 // (see bench_memory.h).
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -39,8 +39,7 @@ std::string RouteAnswer() {
   }
   inner += "</Locs><Pnts>";
   for (int i = 0; i < kPnts; ++i) {
-    std::snprintf(buffer, sizeof buffer, "<Pnt><Lon>139.%06d</Lon><Lat>35.%06d</Lat></Pnt>",
-                  i, i);
+    std::snprintf(buffer, sizeof buffer, "<Pnt><Lon>139.%06d</Lon><Lat>35.%06d</Lat></Pnt>", i, i);
     inner += buffer;
   }
   inner += "</Pnts><Rns>";
@@ -102,9 +101,8 @@ void BM_PugixmlParse(benchmark::State& state) {
   long faults = kolvarin_bench::PageFaults();
   for (auto _ : state) {
     pugi::xml_document document;
-    pugi::xml_parse_result result =
-        document.load_buffer(f.answer.data(), f.answer.size(), pugi::parse_default,
-                             pugi::encoding_utf8);
+    pugi::xml_parse_result result = document.load_buffer(f.answer.data(), f.answer.size(),
+                                                         pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
       state.SkipWithError("parse failed");
       break;
@@ -115,9 +113,15 @@ void BM_PugixmlParse(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.answer.size()));
 }
 
-BENCHMARK(BM_CalcRoute)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
+BENCHMARK(BM_CalcRoute)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
-BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10)
+BENCHMARK(BM_PugixmlParse)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
 
 }  // namespace

@@ -38,9 +38,8 @@ void FormatFull(Loc& loc, std::string* line) {
     line->push_back(',');
     Append(line, text);
   }
-  for (int value : {loc.Time, loc.DSec, loc.Dist, loc.HighwayTime, loc.HighwayDSec,
-                    loc.HighwayDist, loc.Toll_SS, loc.Toll_S, loc.Toll_M, loc.Toll_L,
-                    loc.Toll_LL}) {
+  for (int value : {loc.Time, loc.DSec, loc.Dist, loc.HighwayTime, loc.HighwayDSec, loc.HighwayDist,
+                    loc.Toll_SS, loc.Toll_S, loc.Toll_M, loc.Toll_L, loc.Toll_LL}) {
     line->push_back(',');
     Append(line, value);
   }
@@ -84,10 +83,8 @@ int Save(const char* path, const SaveForm& form) {
     return 0;
   }
   if (Exists(file_path) &&
-      platform::ShowMessageBox(LocalText(kOverwriteText),
-                               LocalText(kOverwriteCaption),
-                               platform::Buttons::kOkCancel) ==
-          platform::Answer::kCancel) {
+      platform::ShowMessageBox(LocalText(kOverwriteText), LocalText(kOverwriteCaption),
+                               platform::Buttons::kOkCancel) == platform::Answer::kCancel) {
     SetLastError(form.cancelled);
     return 0;
   }
@@ -125,8 +122,7 @@ int Save(const char* path, const SaveForm& form) {
 // Copies at most `keep` bytes of field into dst (a field of at least keep+1
 // bytes), never leaving half of a double-byte character.
 void Put(char* dst, std::string_view field, std::size_t keep) {
-  std::size_t n = field.size() <= keep ? field.size()
-                                       : platform::Cp932CutPoint(field.data(), keep);
+  std::size_t n = field.size() <= keep ? field.size() : platform::Cp932CutPoint(field.data(), keep);
   std::memcpy(dst, field.data(), n);
   dst[n] = '\0';
 }

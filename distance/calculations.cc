@@ -87,7 +87,8 @@ struct Calculation {
 };
 
 bool ReadEcho(const Calculation& c, const pipeline::Answer& answer, SessionState& s) {
-  std::vector<pugi::xml_node> nodes = answer.document.Select(answer.path + "/" + c.echo.table->name);
+  std::vector<pugi::xml_node> nodes =
+      answer.document.Select(answer.path + "/" + c.echo.table->name);
   if (nodes.empty()) return true;
   if (nodes.size() > 1) return false;
   const records::RecordTable& table = *c.echo.table;
@@ -235,19 +236,16 @@ const Calculation kStraightLine =
         .WithList(D::kLocs, failure::kCalcStraightLineEmpty)
         .WithPoints(Points::kMarkup)
         .WithOptionalNetworkChildren();
-const Calculation kArea =
-    Calc<CAParam, &SessionState::ca_param>("CalcArea", failure::kCalcArea)
-        .WithPoints(Points::kChildren);
+const Calculation kArea = Calc<CAParam, &SessionState::ca_param>("CalcArea", failure::kCalcArea)
+                              .WithPoints(Points::kChildren);
 const Calculation kArea2 =
     Calc<CA2Param, &SessionState::ca2_param>("CalcArea2", failure::kCalcArea2)
         .WithPoints(Points::kChildren)
-        .WithEcho(records::kCA2Param,
-                  [](SessionState& s) { return &s.ca2_param.PolygonDetail; });
+        .WithEcho(records::kCA2Param, [](SessionState& s) { return &s.ca2_param.PolygonDetail; });
 const Calculation kArea3 =
     Calc<CA3Param, &SessionState::ca3_param>("CalcArea3", failure::kCalcArea3)
         .WithPoints(Points::kChildren)
-        .WithEcho(records::kCA3Param,
-                  [](SessionState& s) { return &s.ca3_param.PolygonDetail; });
+        .WithEcho(records::kCA3Param, [](SessionState& s) { return &s.ca3_param.PolygonDetail; });
 const Calculation kOneWay =
     Calc<COWParam, &SessionState::cow_param>("CalcOneWay", failure::kCalcOneWay)
         .WithList(D::kGeoLocs, failure::kCalcOneWayEmpty);

@@ -22,8 +22,8 @@ const ListFailures kRnFailures{failure::kGetRns, failure::kGetRn, failure::kNoRn
                                failure::kRnIndex};
 const ListFailures kTrdFailures{failure::kGetTrds, failure::kGetTrd, failure::kNoTrd,
                                 failure::kTrdIndex};
-const ListFailures kGeoLocFailures{failure::kGetGeoLocs, failure::kGetGeoLoc,
-                                   failure::kNoGeoLoc, failure::kGeoLocIndex};
+const ListFailures kGeoLocFailures{failure::kGetGeoLocs, failure::kGetGeoLoc, failure::kNoGeoLoc,
+                                   failure::kGeoLocIndex};
 
 using records::GetRecord;
 using records::SetRecord;

@@ -25,12 +25,10 @@ int Set(const ParamRecord<T>& record, T* in) {
   return records::SetRecord(Session().*record.member, in, record.set_failed);
 }
 
-const ParamRecord<CRParam> kCR{&SessionState::cr_param, failure::kGetCRParam,
-                               failure::kSetCRParam};
+const ParamRecord<CRParam> kCR{&SessionState::cr_param, failure::kGetCRParam, failure::kSetCRParam};
 const ParamRecord<CSLParam> kCSL{&SessionState::csl_param, failure::kGetCSLParam,
                                  failure::kSetCSLParam};
-const ParamRecord<CAParam> kCA{&SessionState::ca_param, failure::kGetCAParam,
-                               failure::kSetCAParam};
+const ParamRecord<CAParam> kCA{&SessionState::ca_param, failure::kGetCAParam, failure::kSetCAParam};
 const ParamRecord<CA2Param> kCA2{&SessionState::ca2_param, failure::kGetCA2Param,
                                  failure::kSetCA2Param};
 const ParamRecord<CA3Param> kCA3{&SessionState::ca3_param, failure::kGetCA3Param,

@@ -39,8 +39,7 @@ struct box_log {
   int last_buttons;
 };
 
-static int answer_ok(const char *text, const char *caption, int buttons,
-                     void *context) {
+static int answer_ok(const char *text, const char *caption, int buttons, void *context) {
   struct box_log *log = context;
   (void)text;
   (void)caption;
@@ -58,10 +57,8 @@ static const struct {
 };
 
 static int same_place(const Loc *loc, int i) {
-  return strcmp(loc->Node, kPlaces[i].node) == 0 &&
-         strcmp(loc->Lon, kPlaces[i].lon) == 0 &&
-         strcmp(loc->Lat, kPlaces[i].lat) == 0 &&
-         strcmp(loc->Tag, kPlaces[i].tag) == 0;
+  return strcmp(loc->Node, kPlaces[i].node) == 0 && strcmp(loc->Lon, kPlaces[i].lon) == 0 &&
+         strcmp(loc->Lat, kPlaces[i].lat) == 0 && strcmp(loc->Tag, kPlaces[i].tag) == 0;
 }
 
 int main(void) {
@@ -87,10 +84,9 @@ int main(void) {
   Environ back;
   memset(&back, 0xAB, sizeof back);
   check(NVX_RVWS_GetEnviron(&back) == 1, "NVX_RVWS_GetEnviron returns 1");
-  check(strcmp(back.UserID, "demo-user") == 0 &&
-            strcmp(back.UUID, env.UUID) == 0 &&
-            strcmp(back.WSURL, env.WSURL) == 0 &&
-            strcmp(back.Host, "127.0.0.1") == 0 && back.Port == 8080,
+  check(strcmp(back.UserID, "demo-user") == 0 && strcmp(back.UUID, env.UUID) == 0 &&
+            strcmp(back.WSURL, env.WSURL) == 0 && strcmp(back.Host, "127.0.0.1") == 0 &&
+            back.Port == 8080,
         "the identity reads back as it was set");
 
   /* 3. Three locations, added one by one. */
@@ -103,8 +99,8 @@ int main(void) {
     PUT(loc.Lat, kPlaces[i].lat);
     PUT(loc.Tag, kPlaces[i].tag);
     int count = NVX_RVWS_AddLoc(&loc);
-    snprintf(line, sizeof line, "NVX_RVWS_AddLoc(%s) returns the new count %d",
-             kPlaces[i].tag, i + 1);
+    snprintf(line, sizeof line, "NVX_RVWS_AddLoc(%s) returns the new count %d", kPlaces[i].tag,
+             i + 1);
     check(count == i + 1, line);
   }
   check(NVX_RVWS_GetLocsCount() == 3, "NVX_RVWS_GetLocsCount returns 3");
@@ -113,8 +109,7 @@ int main(void) {
   memset(&second, 0, sizeof second);
   check(NVX_RVWS_GetLoc(&second, 1) == 1 && same_place(&second, 1),
         "NVX_RVWS_GetLoc(1) gives back the second location");
-  printf("     location 1: %s %s,%s %s\n", second.Node, second.Lon, second.Lat,
-         second.Tag);
+  printf("     location 1: %s %s,%s %s\n", second.Node, second.Lon, second.Lat, second.Tag);
 
   /* 4. Save as CSV in a fresh directory, then load it back. */
   char dir[] = "/tmp/kolvarin-quickstart-XXXXXX";
@@ -123,8 +118,7 @@ int main(void) {
   check(have_dir, "mkdtemp made a directory for the CSV file");
   if (have_dir) {
     snprintf(path, sizeof path, "%s/locs.csv", dir);
-    check(NVX_RVWS_SaveLocationbyCSV(path) == 1,
-          "NVX_RVWS_SaveLocationbyCSV writes the list");
+    check(NVX_RVWS_SaveLocationbyCSV(path) == 1, "NVX_RVWS_SaveLocationbyCSV writes the list");
     check(boxes.shown == 0, "saving to a new file asks nothing");
 
     FILE *f = fopen(path, "r");
@@ -137,15 +131,13 @@ int main(void) {
     check(lines == 3, "the CSV file holds one line per location");
 
     /* Saving again over the file asks first; our handler answers OK. */
-    check(NVX_RVWS_SaveLocationbyCSV(path) == 1,
-          "saving again over the file succeeds");
+    check(NVX_RVWS_SaveLocationbyCSV(path) == 1, "saving again over the file succeeds");
     check(boxes.shown == 1 && boxes.last_buttons == 1,
           "replacing the file asked once, with OK and Cancel");
 
     NVX_RVWS_ClearLocs();
     check(NVX_RVWS_GetLocsCount() == 0, "the list is empty after ClearLocs");
-    check(NVX_RVWS_LoadLocationbyCSV(path) == 3,
-          "NVX_RVWS_LoadLocationbyCSV returns 3");
+    check(NVX_RVWS_LoadLocationbyCSV(path) == 3, "NVX_RVWS_LoadLocationbyCSV returns 3");
 
     Loc loaded[3];
     memset(loaded, 0, sizeof loaded);

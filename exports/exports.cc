@@ -1,7 +1,5 @@
 // The exported functions: each takes the library lock and calls the
 // subsystem that does the work.
-#include "kolvarin.h"
-
 #include "admin/admin.h"
 #include "csv/location_file.h"
 #include "distance/calculations.h"
@@ -14,6 +12,7 @@
 #include "geocode/address_search.h"
 #include "geocode/geo_invoke.h"
 #include "geocode/geo_records.h"
+#include "kolvarin.h"
 
 using kolvarin::Locked;
 namespace admin = kolvarin::admin;
@@ -36,8 +35,7 @@ NVX_EXPORT int NVX_KPWS_LastErrorCode(void) {
 NVX_EXPORT int NVX_KPWS_LastErrorMessage(char* out) {
   return Locked(-1, [&] { return kolvarin::KpwsLastErrorMessage(out); });
 }
-NVX_EXPORT void NVX_SetMessageBoxHandler(NVX_MessageBoxHandler handler,
-                                         void* context) {
+NVX_EXPORT void NVX_SetMessageBoxHandler(NVX_MessageBoxHandler handler, void* context) {
   Locked(0, [&] {
     kolvarin::SetMessageBoxHandler(handler, context);
     return 0;
@@ -118,11 +116,11 @@ NVX_EXPORT int NVX_RVWS_SaveLocationbyCSV(const char* path) {
 }
 
 // Parameter records of the calculations.
-#define NVX_PARAM_EXPORTS(Record)                                  \
-  NVX_EXPORT int NVX_RVWS_Get##Record(Record* out) {               \
+#define NVX_PARAM_EXPORTS(Record)                                 \
+  NVX_EXPORT int NVX_RVWS_Get##Record(Record* out) {              \
     return Locked(0, [&] { return distance::Get##Record(out); }); \
-  }                                                                \
-  NVX_EXPORT int NVX_RVWS_Set##Record(Record* in) {                \
+  }                                                               \
+  NVX_EXPORT int NVX_RVWS_Set##Record(Record* in) {               \
     return Locked(0, [&] { return distance::Set##Record(in); });  \
   }
 NVX_PARAM_EXPORTS(CRParam)
@@ -189,57 +187,41 @@ NVX_EXPORT int NVX_RVWS_GetGeoItems(GeoItem* out) {
 }
 
 // Proxy and time-out configuration.
-NVX_EXPORT int NVX_RVWS_SetProxy(const char* server, const char* unused,
-                                 const char* userName, const char* password) {
-  return Locked(-1, [&] {
-    return settings::SetProxy(server, unused, userName, password);
-  });
+NVX_EXPORT int NVX_RVWS_SetProxy(const char* server, const char* unused, const char* userName,
+                                 const char* password) {
+  return Locked(-1, [&] { return settings::SetProxy(server, unused, userName, password); });
 }
-NVX_EXPORT int NVX_RVWS_SetProxy2(const char* server, const char* port,
-                                  const char* userName, const char* password) {
-  return Locked(0, [&] {
-    return settings::SetProxy2(server, port, userName, password);
-  });
+NVX_EXPORT int NVX_RVWS_SetProxy2(const char* server, const char* port, const char* userName,
+                                  const char* password) {
+  return Locked(0, [&] { return settings::SetProxy2(server, port, userName, password); });
 }
-NVX_EXPORT int NVX_RVWS_SetProxy3(const char* server, const char* port,
-                                  const char* userName, const char* password) {
-  return Locked(0, [&] {
-    return settings::SetProxy3(server, port, userName, password);
-  });
+NVX_EXPORT int NVX_RVWS_SetProxy3(const char* server, const char* port, const char* userName,
+                                  const char* password) {
+  return Locked(0, [&] { return settings::SetProxy3(server, port, userName, password); });
 }
-NVX_EXPORT int NVX_RVWS_SetProxyInfoA(int setting, const char* autoScriptUrl,
-                                      const char* server, const char* port,
-                                      const char* userName,
+NVX_EXPORT int NVX_RVWS_SetProxyInfoA(int setting, const char* autoScriptUrl, const char* server,
+                                      const char* port, const char* userName,
                                       const char* password) {
   return Locked(0, [&] {
-    return settings::SetProxyInfoA(setting, autoScriptUrl, server, port,
-                                    userName, password);
+    return settings::SetProxyInfoA(setting, autoScriptUrl, server, port, userName, password);
   });
 }
-NVX_EXPORT int NVX_RVWS_SetProxyInfoW(int setting,
-                                      const NVX_Char16* autoScriptUrl,
-                                      const NVX_Char16* server,
-                                      const NVX_Char16* port,
-                                      const NVX_Char16* userName,
-                                      const NVX_Char16* password) {
+NVX_EXPORT int NVX_RVWS_SetProxyInfoW(int setting, const NVX_Char16* autoScriptUrl,
+                                      const NVX_Char16* server, const NVX_Char16* port,
+                                      const NVX_Char16* userName, const NVX_Char16* password) {
   return Locked(0, [&] {
-    return settings::SetProxyInfoW(setting, autoScriptUrl, server, port,
-                                    userName, password);
+    return settings::SetProxyInfoW(setting, autoScriptUrl, server, port, userName, password);
   });
 }
-NVX_EXPORT int NVX_RVWS_SetProxyInfo2(int setting, const char* autoScriptUrl,
-                                      const char* server, const char* port,
-                                      const char* userName,
+NVX_EXPORT int NVX_RVWS_SetProxyInfo2(int setting, const char* autoScriptUrl, const char* server,
+                                      const char* port, const char* userName,
                                       const char* password) {
   return Locked(0, [&] {
-    return settings::SetProxyInfo2(setting, autoScriptUrl, server, port,
-                                    userName, password);
+    return settings::SetProxyInfo2(setting, autoScriptUrl, server, port, userName, password);
   });
 }
 NVX_EXPORT int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs) {
-  return Locked(-1, [&] {
-    return settings::SetTimeout(connectMs, sendMs, receiveMs);
-  });
+  return Locked(-1, [&] { return settings::SetTimeout(connectMs, sendMs, receiveMs); });
 }
 
 // Generic distance command.
@@ -248,9 +230,9 @@ NVX_EXPORT int NVX_RVWS_Invoke(const char* command, char* resultMessage) {
 }
 
 // Calculations.
-#define NVX_CALC_EXPORT(Name)                                           \
-  NVX_EXPORT int NVX_RVWS_##Name(void) {                                \
-    return Locked(-1, [] { return distance::Name(); });      \
+#define NVX_CALC_EXPORT(Name)                           \
+  NVX_EXPORT int NVX_RVWS_##Name(void) {                \
+    return Locked(-1, [] { return distance::Name(); }); \
   }
 NVX_CALC_EXPORT(CalcRoute)
 NVX_CALC_EXPORT(CalcOptRoute)
@@ -264,9 +246,7 @@ NVX_CALC_EXPORT(CalcOneWay3)
 NVX_CALC_EXPORT(CalcOneWay4)
 #undef NVX_CALC_EXPORT
 NVX_EXPORT int NVX_RVWS_GetCOW4Trd(Trd* out, int destination, int section) {
-  return Locked(0, [&] {
-    return distance::GetCOW4Trd(out, destination, section);
-  });
+  return Locked(0, [&] { return distance::GetCOW4Trd(out, destination, section); });
 }
 
 // Administration service and service messages.
@@ -299,8 +279,8 @@ NVX_EXPORT int NVX_RVWS_GeoInvoke(const char* command, char* message) {
 
 // Address searches.
 NVX_EXPORT int NVX_KPWS_SearchAddress(Environ* environ, AddressSearchParam* param,
-                                      int searchAddressLevel, int count,
-                                      SearchAddressItem* items, GeoInfo* info) {
+                                      int searchAddressLevel, int count, SearchAddressItem* items,
+                                      GeoInfo* info) {
   return Locked(-1, [&] {
     return geocode::SearchAddress(environ, param, searchAddressLevel, count, items, info);
   });
@@ -308,55 +288,40 @@ NVX_EXPORT int NVX_KPWS_SearchAddress(Environ* environ, AddressSearchParam* para
 NVX_EXPORT int NVX_KPWS_CreateFullAddressByCd(Environ* environ, AddressSearchParam* param,
                                               int count, CreateFullAddressByCodeItem* items,
                                               GeoInfo* info) {
-  return Locked(-1, [&] {
-    return geocode::CreateFullAddressByCd(environ, param, count, items, info);
-  });
+  return Locked(-1,
+                [&] { return geocode::CreateFullAddressByCd(environ, param, count, items, info); });
 }
-NVX_EXPORT int NVX_KPWS_SearchAddressCd(Environ* environ, AddressSearchParam* param,
-                                        int count, SearchAddressCodeItem* items,
-                                        GeoInfo* info) {
-  return Locked(-1, [&] {
-    return geocode::SearchAddressCd(environ, param, count, items, info);
-  });
+NVX_EXPORT int NVX_KPWS_SearchAddressCd(Environ* environ, AddressSearchParam* param, int count,
+                                        SearchAddressCodeItem* items, GeoInfo* info) {
+  return Locked(-1, [&] { return geocode::SearchAddressCd(environ, param, count, items, info); });
 }
 NVX_EXPORT int NVX_KPWS_CountLowerAddressByCd(Environ* environ, AddressSearchParam* param,
-                                              const char* addressCode, int* count,
-                                              GeoInfo* info) {
-  return Locked(-1, [&] {
-    return geocode::CountLowerAddressByCd(environ, param, addressCode, count, info);
-  });
+                                              const char* addressCode, int* count, GeoInfo* info) {
+  return Locked(
+      -1, [&] { return geocode::CountLowerAddressByCd(environ, param, addressCode, count, info); });
 }
 NVX_EXPORT int NVX_KPWS_EnumLowerAddressByCd(Environ* environ, AddressSearchParam* param,
                                              const char* addressCode, int capacity,
-                                             GeoAddressItem* items, int* count,
-                                             GeoInfo* info) {
+                                             GeoAddressItem* items, int* count, GeoInfo* info) {
   return Locked(2504, [&] {
-    return geocode::EnumLowerAddressByCd(environ, param, addressCode, capacity, items,
-                                         count, info);
+    return geocode::EnumLowerAddressByCd(environ, param, addressCode, capacity, items, count, info);
   });
 }
-NVX_EXPORT int NVX_KPWS_GetNearestAddress(Environ* environ, AddressSearchParam* param,
-                                          int count, GetNearestAddressItem* items,
-                                          GeoInfo* info) {
-  return Locked(-1, [&] {
-    return geocode::GetNearestAddress(environ, param, count, items, info);
-  });
+NVX_EXPORT int NVX_KPWS_GetNearestAddress(Environ* environ, AddressSearchParam* param, int count,
+                                          GetNearestAddressItem* items, GeoInfo* info) {
+  return Locked(-1, [&] { return geocode::GetNearestAddress(environ, param, count, items, info); });
 }
 NVX_EXPORT int NVX_KPWS_SearchZip(Environ* environ, AddressSearchParam* param, int count,
                                   SearchZipItem* items, GeoInfo* info) {
-  return Locked(-1, [&] {
-    return geocode::SearchZip(environ, param, count, items, info);
-  });
+  return Locked(-1, [&] { return geocode::SearchZip(environ, param, count, items, info); });
 }
 NVX_EXPORT int NVX_KPWS_CountAddressByZip(Environ* environ, AddressSearchParam* param,
                                           const char* zip, int* count, GeoInfo* info) {
-  return Locked(-1, [&] {
-    return geocode::CountAddressByZip(environ, param, zip, count, info);
-  });
+  return Locked(-1, [&] { return geocode::CountAddressByZip(environ, param, zip, count, info); });
 }
 NVX_EXPORT int NVX_KPWS_EnumAddressByZip(Environ* environ, AddressSearchParam* param,
-                                         const char* zip, int capacity, ZipItem* items,
-                                         int* count, GeoInfo* info) {
+                                         const char* zip, int capacity, ZipItem* items, int* count,
+                                         GeoInfo* info) {
   return Locked(2509, [&] {
     return geocode::EnumAddressByZip(environ, param, zip, capacity, items, count, info);
   });

@@ -24,14 +24,12 @@ int CopyMessage(char* out) {
 int LibVersion() { return KOLVARIN_VERSION; }
 
 int RvwsLastErrorCode() {
-  platform::ShowMessageBox("NVX_RVWS_LastErrorCode", kCaption,
-                           platform::Buttons::kOk);
+  platform::ShowMessageBox("NVX_RVWS_LastErrorCode", kCaption, platform::Buttons::kOk);
   return LastErrorCode();
 }
 
 int RvwsLastErrorMessage(char* out) {
-  platform::ShowMessageBox("NVX_RVWS_LastErrorMessage", kCaption,
-                           platform::Buttons::kOk);
+  platform::ShowMessageBox("NVX_RVWS_LastErrorMessage", kCaption, platform::Buttons::kOk);
   return CopyMessage(out);
 }
 

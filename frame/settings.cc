@@ -46,17 +46,14 @@ using platform::NumberRule;
 // An integer key as the profile reader reads it: blanks, sign and decimal
 // digits up to the first other character (none give 0); an absent key gives
 // the default.
-constexpr NumberRule kProfileNumber{NumberRule::Base::kDecimal,
-                                    NumberRule::Extent::kLeadingNumber,
+constexpr NumberRule kProfileNumber{NumberRule::Base::kDecimal, NumberRule::Extent::kLeadingNumber,
                                     NumberRule::Range::kClampToInt};
 // A time-out as the registry holds it: a 32-bit number, decimal or 0x
 // hexadecimal, and nothing else.
 constexpr NumberRule kRegistryNumber{NumberRule::Base::kDecimalOrHex,
-                                     NumberRule::Extent::kWholeText,
-                                     NumberRule::Range::kWrap32};
+                                     NumberRule::Extent::kWholeText, NumberRule::Range::kWrap32};
 // A port text as strtol with base 0 reads it.
-constexpr NumberRule kPortNumber{NumberRule::Base::kPrefixed,
-                                 NumberRule::Extent::kLeadingNumber,
+constexpr NumberRule kPortNumber{NumberRule::Base::kPrefixed, NumberRule::Extent::kLeadingNumber,
                                  NumberRule::Range::kClampToInt};
 
 int ProfileInt(const platform::SettingsFile* ini, const char* key, int fallback) {
@@ -73,15 +70,13 @@ std::u16string ProfileText(const platform::SettingsFile* ini, const char* key) {
 }
 
 void Show(const char* text, const char* caption) {
-  platform::ShowMessageBox(text != nullptr ? text : "", caption,
-                           platform::Buttons::kOk);
+  platform::ShowMessageBox(text != nullptr ? text : "", caption, platform::Buttons::kOk);
 }
 
 // The common part of SetProxy2 and SetProxy3: store a named proxy.
 bool StoreNamedProxy(const char* server, const char* port, const char* user_name,
                      const char* password) {
-  if (server == nullptr || port == nullptr || user_name == nullptr ||
-      password == nullptr) {
+  if (server == nullptr || port == nullptr || user_name == nullptr || password == nullptr) {
     return false;
   }
   ProxySettings& proxy = Session().proxy;
@@ -95,9 +90,8 @@ bool StoreNamedProxy(const char* server, const char* port, const char* user_name
 
 // Stores every field whose text is given, converted by `convert`.
 template <typename Char, typename Convert>
-int StoreProxyInfo(int setting, const Char* auto_script_url, const Char* server,
-                   const Char* port, const Char* user_name, const Char* password,
-                   Convert convert) {
+int StoreProxyInfo(int setting, const Char* auto_script_url, const Char* server, const Char* port,
+                   const Char* user_name, const Char* password, Convert convert) {
   ProxySettings& proxy = Session().proxy;
   proxy.setting = setting;
   if (auto_script_url != nullptr) proxy.auto_script_url = convert(auto_script_url);
@@ -169,12 +163,10 @@ int SetProxy(const char* server, const char* /*unused*/, const char* user_name,
   Show("NVX_RVWS_SetProxy", kCaption);
   Show(server, kServerNameCaption);
   Show(user_name, kUserNameCaption);
-  return (server != nullptr && user_name != nullptr && password != nullptr) ? 0
-                                                                            : -1;
+  return (server != nullptr && user_name != nullptr && password != nullptr) ? 0 : -1;
 }
 
-int SetProxy2(const char* server, const char* port, const char* user_name,
-              const char* password) {
+int SetProxy2(const char* server, const char* port, const char* user_name, const char* password) {
   Show("NVX_RVWS_SetProxy2", kCaption);
   if (!StoreNamedProxy(server, port, user_name, password)) return 0;
   Show(server, kServerNameCaption);
@@ -183,30 +175,25 @@ int SetProxy2(const char* server, const char* port, const char* user_name,
   return 1;
 }
 
-int SetProxy3(const char* server, const char* port, const char* user_name,
-              const char* password) {
+int SetProxy3(const char* server, const char* port, const char* user_name, const char* password) {
   Show("NVX_RVWS_SetProxy3", kCaption);
   return StoreNamedProxy(server, port, user_name, password) ? 1 : 0;
 }
 
-int SetProxyInfoA(int setting, const char* auto_script_url, const char* server,
-                  const char* port, const char* user_name, const char* password) {
-  return StoreProxyInfo(setting, auto_script_url, server, port, user_name,
-                        password, FromCp932);
+int SetProxyInfoA(int setting, const char* auto_script_url, const char* server, const char* port,
+                  const char* user_name, const char* password) {
+  return StoreProxyInfo(setting, auto_script_url, server, port, user_name, password, FromCp932);
 }
 
-int SetProxyInfoW(int setting, const char16_t* auto_script_url,
-                  const char16_t* server, const char16_t* port,
-                  const char16_t* user_name, const char16_t* password) {
-  return StoreProxyInfo(setting, auto_script_url, server, port, user_name,
-                        password,
+int SetProxyInfoW(int setting, const char16_t* auto_script_url, const char16_t* server,
+                  const char16_t* port, const char16_t* user_name, const char16_t* password) {
+  return StoreProxyInfo(setting, auto_script_url, server, port, user_name, password,
                         [](const char16_t* text) { return Fit(text); });
 }
 
-int SetProxyInfo2(int setting, const char* auto_script_url, const char* server,
-                  const char* port, const char* user_name, const char* password) {
-  return StoreProxyInfo(setting, auto_script_url, server, port, user_name,
-                        password, FromCp932);
+int SetProxyInfo2(int setting, const char* auto_script_url, const char* server, const char* port,
+                  const char* user_name, const char* password) {
+  return StoreProxyInfo(setting, auto_script_url, server, port, user_name, password, FromCp932);
 }
 
 int SetTimeout(int connect_ms, int send_ms, int receive_ms) {

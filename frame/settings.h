@@ -50,18 +50,15 @@ int ParsePortText(std::u16string_view text);
 
 // The configuration exports; each changes the session's proxy settings or
 // time-outs and returns what kolvarin.h says.
-int SetProxy(const char* server, const char* unused, const char* user_name,
-             const char* password);
-int SetProxy2(const char* server, const char* port, const char* user_name,
-              const char* password);
-int SetProxy3(const char* server, const char* port, const char* user_name,
-              const char* password);
-int SetProxyInfoA(int setting, const char* auto_script_url, const char* server,
-                  const char* port, const char* user_name, const char* password);
+int SetProxy(const char* server, const char* unused, const char* user_name, const char* password);
+int SetProxy2(const char* server, const char* port, const char* user_name, const char* password);
+int SetProxy3(const char* server, const char* port, const char* user_name, const char* password);
+int SetProxyInfoA(int setting, const char* auto_script_url, const char* server, const char* port,
+                  const char* user_name, const char* password);
 int SetProxyInfoW(int setting, const char16_t* auto_script_url, const char16_t* server,
                   const char16_t* port, const char16_t* user_name, const char16_t* password);
-int SetProxyInfo2(int setting, const char* auto_script_url, const char* server,
-                  const char* port, const char* user_name, const char* password);
+int SetProxyInfo2(int setting, const char* auto_script_url, const char* server, const char* port,
+                  const char* user_name, const char* password);
 int SetTimeout(int connect_ms, int send_ms, int receive_ms);
 
 }  // namespace settings

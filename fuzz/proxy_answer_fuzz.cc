@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bypasses(first, rest);
 
   for (const std::string& url : WpadUrls(first)) {
-    if (url.rfind("http://wpad.", 0) != 0 ||
-        url.find_first_of("@?# :", 7) != std::string::npos) {
+    if (url.rfind("http://wpad.", 0) != 0 || url.find_first_of("@?# :", 7) != std::string::npos) {
       std::abort();
     }
   }

@@ -98,13 +98,13 @@ const Search kEnumLowerAddress{Operation("EnumLowerAddressByCode", failure::kEnu
                                nullptr,
                                &kGeoAddressItemAnswer,
                                "Items/AddressItem"};
-const Search kEnumAddressByZip{Operation("EnumAddressByZip", failure::kEnumAddressByZip,
-                                         failure::kEnumAddressByZipCapacity),
-                               "SearchZip",
-                               true,
-                               nullptr,
-                               &kZipItemAnswer,
-                               "Items/ZipItem"};
+const Search kEnumAddressByZip{
+    Operation("EnumAddressByZip", failure::kEnumAddressByZip, failure::kEnumAddressByZipCapacity),
+    "SearchZip",
+    true,
+    nullptr,
+    &kZipItemAnswer,
+    "Items/ZipItem"};
 
 bool IsEnum(const Search& search) { return search.op.overflow.code != 0; }
 
@@ -173,8 +173,8 @@ int RunSearch(const Search& search, Environ* environ, AddressSearchParam* param,
 // The searches of an array of items: each item is sent, and the answer's
 // items are written back over them position by position (items beyond the
 // caller's count are dropped).
-int SearchItems(const Search& search, Environ* environ, AddressSearchParam* param,
-                const int* level, int count, void* items, GeoInfo* info) {
+int SearchItems(const Search& search, Environ* environ, AddressSearchParam* param, const int* level,
+                int count, void* items, GeoInfo* info) {
   if (!CommonArgumentsValid(environ, param, info) || !ArrayValid(count, items)) {
     return InvalidArguments(search);
   }
@@ -205,8 +205,8 @@ void WriteKey(const Search& search, const char* key, std::string* body) {
 }
 
 // The Count searches: the value of the answer's first Count element.
-int CountByKey(const Search& search, Environ* environ, AddressSearchParam* param,
-               const char* key, int* count, GeoInfo* info) {
+int CountByKey(const Search& search, Environ* environ, AddressSearchParam* param, const char* key,
+               int* count, GeoInfo* info) {
   if (!CommonArgumentsValid(environ, param, info) || key == nullptr || count == nullptr) {
     return InvalidArguments(search);
   }
@@ -222,8 +222,8 @@ int CountByKey(const Search& search, Environ* environ, AddressSearchParam* param
 
 // The Enum searches: the number of items into *count first; more than the
 // capacity writes nothing else.
-int EnumByKey(const Search& search, Environ* environ, AddressSearchParam* param,
-              const char* key, int capacity, void* items, int* count, GeoInfo* info) {
+int EnumByKey(const Search& search, Environ* environ, AddressSearchParam* param, const char* key,
+              int capacity, void* items, int* count, GeoInfo* info) {
   if (!CommonArgumentsValid(environ, param, info) || key == nullptr || count == nullptr ||
       !ArrayValid(capacity, items)) {
     return InvalidArguments(search);
@@ -269,8 +269,8 @@ int SearchAddressCd(Environ* environ, AddressSearchParam* param, int count,
   return SearchItems(kSearchAddressCode, environ, param, nullptr, count, items, info);
 }
 
-int CountLowerAddressByCd(Environ* environ, AddressSearchParam* param, const char* code,
-                          int* count, GeoInfo* info) {
+int CountLowerAddressByCd(Environ* environ, AddressSearchParam* param, const char* code, int* count,
+                          GeoInfo* info) {
   return CountByKey(kCountLowerAddress, environ, param, code, count, info);
 }
 

@@ -25,19 +25,18 @@ int CreateFullAddressByCd(Environ* environ, AddressSearchParam* param, int count
                           CreateFullAddressByCodeItem* items, GeoInfo* info);
 int SearchAddressCd(Environ* environ, AddressSearchParam* param, int count,
                     SearchAddressCodeItem* items, GeoInfo* info);
-int CountLowerAddressByCd(Environ* environ, AddressSearchParam* param,
-                          const char* code, int* count, GeoInfo* info);
-int EnumLowerAddressByCd(Environ* environ, AddressSearchParam* param,
-                         const char* code, int capacity, GeoAddressItem* items,
-                         int* count, GeoInfo* info);
+int CountLowerAddressByCd(Environ* environ, AddressSearchParam* param, const char* code, int* count,
+                          GeoInfo* info);
+int EnumLowerAddressByCd(Environ* environ, AddressSearchParam* param, const char* code,
+                         int capacity, GeoAddressItem* items, int* count, GeoInfo* info);
 int GetNearestAddress(Environ* environ, AddressSearchParam* param, int count,
                       GetNearestAddressItem* items, GeoInfo* info);
-int SearchZip(Environ* environ, AddressSearchParam* param, int count,
-              SearchZipItem* items, GeoInfo* info);
-int CountAddressByZip(Environ* environ, AddressSearchParam* param, const char* zip,
-                      int* count, GeoInfo* info);
-int EnumAddressByZip(Environ* environ, AddressSearchParam* param, const char* zip,
-                     int capacity, ZipItem* items, int* count, GeoInfo* info);
+int SearchZip(Environ* environ, AddressSearchParam* param, int count, SearchZipItem* items,
+              GeoInfo* info);
+int CountAddressByZip(Environ* environ, AddressSearchParam* param, const char* zip, int* count,
+                      GeoInfo* info);
+int EnumAddressByZip(Environ* environ, AddressSearchParam* param, const char* zip, int capacity,
+                     ZipItem* items, int* count, GeoInfo* info);
 
 // The descriptions of the searches.
 std::vector<const pipeline::Operation*> Operations();

@@ -104,13 +104,13 @@ typedef char16_t NVX_Char16;
 
 enum NVX_ErrorCode {
   /* Server discovery, account information and service messages. */
-  NVX_ERR_USABLE_NWINFOS_COUNT = 1051,  /* no usable network could be read */
-  NVX_ERR_USABLE_NWINFO = 1061,         /* null out, or no network at that index */
-  NVX_ERR_USABLE_RV_SERVER = 1071,      /* null network, or distance server not discovered */
-  NVX_ERR_USABLE_GEO_SERVER = 2001,     /* the geocoding server was not discovered */
-  NVX_ERR_USER_INFORMATION = 3001,      /* null out, or account information not received */
-  NVX_ERR_RVWS_MESSAGE = 4501,          /* null out, or distance message not received */
-  NVX_ERR_KPWS_MESSAGE = 4502,          /* null out, or geocoding message not received */
+  NVX_ERR_USABLE_NWINFOS_COUNT = 1051, /* no usable network could be read */
+  NVX_ERR_USABLE_NWINFO = 1061,        /* null out, or no network at that index */
+  NVX_ERR_USABLE_RV_SERVER = 1071,     /* null network, or distance server not discovered */
+  NVX_ERR_USABLE_GEO_SERVER = 2001,    /* the geocoding server was not discovered */
+  NVX_ERR_USER_INFORMATION = 3001,     /* null out, or account information not received */
+  NVX_ERR_RVWS_MESSAGE = 4501,         /* null out, or distance message not received */
+  NVX_ERR_KPWS_MESSAGE = 4502,         /* null out, or geocoding message not received */
 
   /* The generic commands. */
   NVX_ERR_INVOKE = 1111,     /* NVX_RVWS_Invoke failed, whatever the stage */
@@ -169,16 +169,16 @@ enum NVX_ErrorCode {
   /* Address searches.  The search failed: bad arguments, an unreadable
    * answer, a non-zero result, or no memory.  A failed exchange leaves its
    * own code (5000 to 5212) instead. */
-  NVX_ERR_SEARCH_ADDRESS = 2500,              /* NVX_KPWS_SearchAddress failed */
-  NVX_ERR_SEARCH_ADDRESS_CODE = 2501,         /* NVX_KPWS_SearchAddressCd failed */
-  NVX_ERR_CREATE_FULL_ADDRESS = 2502,         /* NVX_KPWS_CreateFullAddressByCd failed */
-  NVX_ERR_COUNT_LOWER_ADDRESS = 2503,         /* NVX_KPWS_CountLowerAddressByCd failed */
-  NVX_ERR_ENUM_LOWER_ADDRESS = 2504,          /* NVX_KPWS_EnumLowerAddressByCd failed */
-  NVX_ERR_ENUM_LOWER_ADDRESS_CAPACITY = 2505, /* more addresses than capacity */
-  NVX_ERR_NEAREST_ADDRESS = 2506,             /* NVX_KPWS_GetNearestAddress failed */
-  NVX_ERR_SEARCH_ZIP = 2507,                  /* NVX_KPWS_SearchZip failed */
-  NVX_ERR_COUNT_ADDRESS_BY_ZIP = 2508,        /* NVX_KPWS_CountAddressByZip failed */
-  NVX_ERR_ENUM_ADDRESS_BY_ZIP = 2509,         /* NVX_KPWS_EnumAddressByZip failed */
+  NVX_ERR_SEARCH_ADDRESS = 2500,               /* NVX_KPWS_SearchAddress failed */
+  NVX_ERR_SEARCH_ADDRESS_CODE = 2501,          /* NVX_KPWS_SearchAddressCd failed */
+  NVX_ERR_CREATE_FULL_ADDRESS = 2502,          /* NVX_KPWS_CreateFullAddressByCd failed */
+  NVX_ERR_COUNT_LOWER_ADDRESS = 2503,          /* NVX_KPWS_CountLowerAddressByCd failed */
+  NVX_ERR_ENUM_LOWER_ADDRESS = 2504,           /* NVX_KPWS_EnumLowerAddressByCd failed */
+  NVX_ERR_ENUM_LOWER_ADDRESS_CAPACITY = 2505,  /* more addresses than capacity */
+  NVX_ERR_NEAREST_ADDRESS = 2506,              /* NVX_KPWS_GetNearestAddress failed */
+  NVX_ERR_SEARCH_ZIP = 2507,                   /* NVX_KPWS_SearchZip failed */
+  NVX_ERR_COUNT_ADDRESS_BY_ZIP = 2508,         /* NVX_KPWS_CountAddressByZip failed */
+  NVX_ERR_ENUM_ADDRESS_BY_ZIP = 2509,          /* NVX_KPWS_EnumAddressByZip failed */
   NVX_ERR_ENUM_ADDRESS_BY_ZIP_CAPACITY = 2510, /* more addresses than capacity */
 
   /* Calculations.  Failed: the answer was unreadable, its result was not
@@ -244,19 +244,19 @@ enum NVX_ErrorCode {
   NVX_ERR_STATUS_UNREADABLE = 5007, /* reserved: never set by this library */
   NVX_ERR_BROKEN_BODY = 5008,       /* status 200, but the body broke off */
   /* Sending failed; the code names the proxy mode in use. */
-  NVX_ERR_SEND_DIRECT = 5010,                    /* no proxy */
-  NVX_ERR_SEND_USER = 5011,                      /* user's settings, none set */
-  NVX_ERR_SEND_USER_DETECT = 5012,               /* user's settings: detection */
-  NVX_ERR_SEND_USER_SCRIPT = 5013,               /* user's settings: script */
-  NVX_ERR_SEND_USER_PROXY = 5014,                /* user's settings: proxy */
-  NVX_ERR_SEND_USER_DETECT_SCRIPT = 5015,        /* ... detection, script */
-  NVX_ERR_SEND_USER_DETECT_PROXY = 5016,         /* ... detection, proxy */
-  NVX_ERR_SEND_USER_SCRIPT_PROXY = 5017,         /* ... script, proxy */
-  NVX_ERR_SEND_USER_DETECT_SCRIPT_PROXY = 5018,  /* ... all three */
-  NVX_ERR_SEND_DISCOVERY = 5019,                 /* automatic discovery */
-  NVX_ERR_SEND_SCRIPT = 5020,                    /* configuration script */
-  NVX_ERR_SEND_NAMED_PROXY = 5021,               /* the named proxy */
-  NVX_ERR_SEND_DEFAULT_PROXY = 5022,             /* the machine's default */
+  NVX_ERR_SEND_DIRECT = 5010,                   /* no proxy */
+  NVX_ERR_SEND_USER = 5011,                     /* user's settings, none set */
+  NVX_ERR_SEND_USER_DETECT = 5012,              /* user's settings: detection */
+  NVX_ERR_SEND_USER_SCRIPT = 5013,              /* user's settings: script */
+  NVX_ERR_SEND_USER_PROXY = 5014,               /* user's settings: proxy */
+  NVX_ERR_SEND_USER_DETECT_SCRIPT = 5015,       /* ... detection, script */
+  NVX_ERR_SEND_USER_DETECT_PROXY = 5016,        /* ... detection, proxy */
+  NVX_ERR_SEND_USER_SCRIPT_PROXY = 5017,        /* ... script, proxy */
+  NVX_ERR_SEND_USER_DETECT_SCRIPT_PROXY = 5018, /* ... all three */
+  NVX_ERR_SEND_DISCOVERY = 5019,                /* automatic discovery */
+  NVX_ERR_SEND_SCRIPT = 5020,                   /* configuration script */
+  NVX_ERR_SEND_NAMED_PROXY = 5021,              /* the named proxy */
+  NVX_ERR_SEND_DEFAULT_PROXY = 5022,            /* the machine's default */
   /* The proxy could not be chosen; nothing was sent. */
   NVX_ERR_DEFAULT_PROXY = 5100, /* the machine's default could not be read */
   NVX_ERR_DISCOVERY = 5101,     /* a script was discovered but gave no answer */
@@ -880,8 +880,8 @@ NVX_API int NVX_KPWS_LastErrorMessage(char *out);
  * handler.  Return 1 for OK and 2 for Cancel (any other value counts as
  * OK).  It runs on the calling thread with the library lock held, and may
  * call the library. */
-typedef int (*NVX_MessageBoxHandler)(const char *text, const char *caption,
-                                     int buttons, void *context);
+typedef int (*NVX_MessageBoxHandler)(const char *text, const char *caption, int buttons,
+                                     void *context);
 /* Installs the message-box handler and its context; a null handler restores
  * the default, which answers OK at once and never blocks
  * (KOLVARIN_MESSAGEBOX=stderr also prints each box to standard error,
@@ -889,8 +889,7 @@ typedef int (*NVX_MessageBoxHandler)(const char *text, const char *caption,
  * come from the CSV saves (OK and Cancel, before replacing a file) and, as
  * OK boxes, from NVX_RVWS_LastErrorCode, NVX_RVWS_LastErrorMessage,
  * NVX_KPWS_SearchAddress and the NVX_RVWS_SetProxy functions. */
-NVX_API void NVX_SetMessageBoxHandler(NVX_MessageBoxHandler handler,
-                                      void *context);
+NVX_API void NVX_SetMessageBoxHandler(NVX_MessageBoxHandler handler, void *context);
 
 /* ------------------------------------------------------------------------ */
 /* Identity, generic parameters, locations and result lists                 */
@@ -1039,16 +1038,16 @@ NVX_API int NVX_RVWS_Invoke(const char *command, char *resultMessage);
 /* code given when the pointer is null (nothing changes).                   */
 /* ------------------------------------------------------------------------ */
 
-NVX_API int NVX_RVWS_GetCRParam(CRParam *out);   /* NVX_ERR_GET_CR_PARAM, 4361 */
-NVX_API int NVX_RVWS_SetCRParam(CRParam *in);    /* NVX_ERR_SET_CR_PARAM, 4362 */
-NVX_API int NVX_RVWS_GetCSLParam(CSLParam *out); /* NVX_ERR_GET_CSL_PARAM, 4371 */
-NVX_API int NVX_RVWS_SetCSLParam(CSLParam *in);  /* NVX_ERR_SET_CSL_PARAM, 4372 */
-NVX_API int NVX_RVWS_GetCAParam(CAParam *out);   /* NVX_ERR_GET_CA_PARAM, 4301 */
-NVX_API int NVX_RVWS_SetCAParam(CAParam *in);    /* NVX_ERR_SET_CA_PARAM, 4302 */
-NVX_API int NVX_RVWS_GetCA2Param(CA2Param *out); /* NVX_ERR_GET_CA2_PARAM, 4321 */
-NVX_API int NVX_RVWS_SetCA2Param(CA2Param *in);  /* NVX_ERR_SET_CA2_PARAM, 4322 */
-NVX_API int NVX_RVWS_GetCA3Param(CA3Param *out); /* NVX_ERR_GET_CA3_PARAM, 4341 */
-NVX_API int NVX_RVWS_SetCA3Param(CA3Param *in);  /* NVX_ERR_SET_CA3_PARAM, 4342 */
+NVX_API int NVX_RVWS_GetCRParam(CRParam *out);     /* NVX_ERR_GET_CR_PARAM, 4361 */
+NVX_API int NVX_RVWS_SetCRParam(CRParam *in);      /* NVX_ERR_SET_CR_PARAM, 4362 */
+NVX_API int NVX_RVWS_GetCSLParam(CSLParam *out);   /* NVX_ERR_GET_CSL_PARAM, 4371 */
+NVX_API int NVX_RVWS_SetCSLParam(CSLParam *in);    /* NVX_ERR_SET_CSL_PARAM, 4372 */
+NVX_API int NVX_RVWS_GetCAParam(CAParam *out);     /* NVX_ERR_GET_CA_PARAM, 4301 */
+NVX_API int NVX_RVWS_SetCAParam(CAParam *in);      /* NVX_ERR_SET_CA_PARAM, 4302 */
+NVX_API int NVX_RVWS_GetCA2Param(CA2Param *out);   /* NVX_ERR_GET_CA2_PARAM, 4321 */
+NVX_API int NVX_RVWS_SetCA2Param(CA2Param *in);    /* NVX_ERR_SET_CA2_PARAM, 4322 */
+NVX_API int NVX_RVWS_GetCA3Param(CA3Param *out);   /* NVX_ERR_GET_CA3_PARAM, 4341 */
+NVX_API int NVX_RVWS_SetCA3Param(CA3Param *in);    /* NVX_ERR_SET_CA3_PARAM, 4342 */
 NVX_API int NVX_RVWS_GetCOWParam(COWParam *out);   /* NVX_ERR_GET_COW_PARAM, 4311 */
 NVX_API int NVX_RVWS_SetCOWParam(COWParam *in);    /* NVX_ERR_SET_COW_PARAM, 4312 */
 NVX_API int NVX_RVWS_GetCOW2Param(COW2Param *out); /* NVX_ERR_GET_COW2_PARAM, 4331 */
@@ -1296,55 +1295,46 @@ NVX_API int NVX_KPWS_GetKPWSMessage(int number, char *out);
  * SearchAddress, even when the arguments are bad.  NVX_ERR_SEARCH_ADDRESS
  * (2500). */
 NVX_API int NVX_KPWS_SearchAddress(Environ *environ, AddressSearchParam *param,
-                                   int searchAddressLevel, int count,
-                                   SearchAddressItem *items, GeoInfo *info);
+                                   int searchAddressLevel, int count, SearchAddressItem *items,
+                                   GeoInfo *info);
 /* The full addresses, and their parts, of the address codes of
  * items[0..count-1], written into the items.  NVX_ERR_CREATE_FULL_ADDRESS
  * (2502). */
-NVX_API int NVX_KPWS_CreateFullAddressByCd(Environ *environ,
-                                           AddressSearchParam *param, int count,
-                                           CreateFullAddressByCodeItem *items,
-                                           GeoInfo *info);
+NVX_API int NVX_KPWS_CreateFullAddressByCd(Environ *environ, AddressSearchParam *param, int count,
+                                           CreateFullAddressByCodeItem *items, GeoInfo *info);
 /* The address records of the address codes of items[0..count-1], written
  * into the items.  NVX_ERR_SEARCH_ADDRESS_CODE (2501). */
-NVX_API int NVX_KPWS_SearchAddressCd(Environ *environ, AddressSearchParam *param,
-                                     int count, SearchAddressCodeItem *items,
-                                     GeoInfo *info);
+NVX_API int NVX_KPWS_SearchAddressCd(Environ *environ, AddressSearchParam *param, int count,
+                                     SearchAddressCodeItem *items, GeoInfo *info);
 /* The number of addresses one level below addressCode, into *count.
  * NVX_ERR_COUNT_LOWER_ADDRESS (2503). */
-NVX_API int NVX_KPWS_CountLowerAddressByCd(Environ *environ,
-                                           AddressSearchParam *param,
-                                           const char *addressCode, int *count,
-                                           GeoInfo *info);
+NVX_API int NVX_KPWS_CountLowerAddressByCd(Environ *environ, AddressSearchParam *param,
+                                           const char *addressCode, int *count, GeoInfo *info);
 /* The addresses one level below addressCode: their number into *count, and
  * the addresses into items[0..*count-1] when they fit capacity.
  * NVX_ERR_ENUM_LOWER_ADDRESS (2504); NVX_ERR_ENUM_LOWER_ADDRESS_CAPACITY
  * (2505) when capacity is too small. */
-NVX_API int NVX_KPWS_EnumLowerAddressByCd(Environ *environ,
-                                          AddressSearchParam *param,
+NVX_API int NVX_KPWS_EnumLowerAddressByCd(Environ *environ, AddressSearchParam *param,
                                           const char *addressCode, int capacity,
-                                          GeoAddressItem *items, int *count,
-                                          GeoInfo *info);
+                                          GeoAddressItem *items, int *count, GeoInfo *info);
 /* The nearest address to each position of items[0..count-1], with its
  * distance, written into the items.  NVX_ERR_NEAREST_ADDRESS (2506). */
-NVX_API int NVX_KPWS_GetNearestAddress(Environ *environ, AddressSearchParam *param,
-                                       int count, GetNearestAddressItem *items,
-                                       GeoInfo *info);
+NVX_API int NVX_KPWS_GetNearestAddress(Environ *environ, AddressSearchParam *param, int count,
+                                       GetNearestAddressItem *items, GeoInfo *info);
 /* The addresses of the postal codes of items[0..count-1], written into the
  * items.  NVX_ERR_SEARCH_ZIP (2507). */
-NVX_API int NVX_KPWS_SearchZip(Environ *environ, AddressSearchParam *param,
-                               int count, SearchZipItem *items, GeoInfo *info);
+NVX_API int NVX_KPWS_SearchZip(Environ *environ, AddressSearchParam *param, int count,
+                               SearchZipItem *items, GeoInfo *info);
 /* The number of addresses of postal code zip, into *count.
  * NVX_ERR_COUNT_ADDRESS_BY_ZIP (2508). */
-NVX_API int NVX_KPWS_CountAddressByZip(Environ *environ, AddressSearchParam *param,
-                                       const char *zip, int *count, GeoInfo *info);
+NVX_API int NVX_KPWS_CountAddressByZip(Environ *environ, AddressSearchParam *param, const char *zip,
+                                       int *count, GeoInfo *info);
 /* The addresses of postal code zip: their number into *count, and the
  * addresses into items[0..*count-1] when they fit capacity.
  * NVX_ERR_ENUM_ADDRESS_BY_ZIP (2509); NVX_ERR_ENUM_ADDRESS_BY_ZIP_CAPACITY
  * (2510) when capacity is too small. */
-NVX_API int NVX_KPWS_EnumAddressByZip(Environ *environ, AddressSearchParam *param,
-                                      const char *zip, int capacity,
-                                      ZipItem *items, int *count, GeoInfo *info);
+NVX_API int NVX_KPWS_EnumAddressByZip(Environ *environ, AddressSearchParam *param, const char *zip,
+                                      int capacity, ZipItem *items, int *count, GeoInfo *info);
 
 /* ------------------------------------------------------------------------ */
 /* Proxy and time-out configuration                                         */
@@ -1367,33 +1357,29 @@ NVX_API int NVX_KPWS_EnumAddressByZip(Environ *environ, AddressSearchParam *para
 /* Changes nothing.  Shows three OK boxes (its name, server, userName);
  * returns 0 when server, userName and password are all non-null, else -1.
  * The second argument is ignored. */
-NVX_API int NVX_RVWS_SetProxy(const char *server, const char *unused,
-                              const char *userName, const char *password);
+NVX_API int NVX_RVWS_SetProxy(const char *server, const char *unused, const char *userName,
+                              const char *password);
 /* Sets the named proxy server:port with credentials (Setting becomes 35:
  * bits 1, 2 and 32).  Shows an OK box with its name, then, once stored,
  * server, port and userName in three more (never the password).  1, or 0
  * when an argument is null (nothing changes). */
-NVX_API int NVX_RVWS_SetProxy2(const char *server, const char *port,
-                               const char *userName, const char *password);
+NVX_API int NVX_RVWS_SetProxy2(const char *server, const char *port, const char *userName,
+                               const char *password);
 /* As NVX_RVWS_SetProxy2 with a single OK box, its name, shown first. */
-NVX_API int NVX_RVWS_SetProxy3(const char *server, const char *port,
-                               const char *userName, const char *password);
+NVX_API int NVX_RVWS_SetProxy3(const char *server, const char *port, const char *userName,
+                               const char *password);
 /* Sets Setting to `setting`, and each other field (AutoScriptURL, Server,
  * Port, UserName, Password) whose argument is not null; a null argument
  * keeps its field.  Returns 0. */
-NVX_API int NVX_RVWS_SetProxyInfoA(int setting, const char *autoScriptUrl,
-                                   const char *server, const char *port,
-                                   const char *userName, const char *password);
+NVX_API int NVX_RVWS_SetProxyInfoA(int setting, const char *autoScriptUrl, const char *server,
+                                   const char *port, const char *userName, const char *password);
 /* As NVX_RVWS_SetProxyInfoA with UTF-16 texts.  Returns 0. */
 NVX_API int NVX_RVWS_SetProxyInfoW(int setting, const NVX_Char16 *autoScriptUrl,
-                                   const NVX_Char16 *server,
-                                   const NVX_Char16 *port,
-                                   const NVX_Char16 *userName,
-                                   const NVX_Char16 *password);
+                                   const NVX_Char16 *server, const NVX_Char16 *port,
+                                   const NVX_Char16 *userName, const NVX_Char16 *password);
 /* As NVX_RVWS_SetProxyInfoA.  Returns 0. */
-NVX_API int NVX_RVWS_SetProxyInfo2(int setting, const char *autoScriptUrl,
-                                   const char *server, const char *port,
-                                   const char *userName, const char *password);
+NVX_API int NVX_RVWS_SetProxyInfo2(int setting, const char *autoScriptUrl, const char *server,
+                                   const char *port, const char *userName, const char *password);
 /* Sets the connect, send and receive time-outs in milliseconds (0: no
  * limit).  0, or -1 when any is negative (nothing changes). */
 NVX_API int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs);

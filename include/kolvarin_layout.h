@@ -21,8 +21,7 @@
 #include <stddef.h>
 
 #define NVX_CHECK_SIZE(T, n) NVX_STATIC_ASSERT(sizeof(T) == (n), #T " size")
-#define NVX_CHECK_AT(T, f, n) \
-  NVX_STATIC_ASSERT(offsetof(T, f) == (n), #T "." #f " offset")
+#define NVX_CHECK_AT(T, f, n) NVX_STATIC_ASSERT(offsetof(T, f) == (n), #T "." #f " offset")
 
 NVX_CHECK_SIZE(Environ, 528);
 NVX_CHECK_AT(Environ, UserID, 0);

@@ -51,9 +51,10 @@ enum class Reading { kRead, kUnreadable, kOverflow };
 
 // One call of an operation.
 struct Call {
-  const Environ* identity = nullptr;  // whose identity the envelope carries; its WSURL is the endpoint
-  bool send_host = true;              // false: the Host element goes out empty
-  std::string_view command;           // the generic commands' text
+  const Environ* identity =
+      nullptr;               // whose identity the envelope carries; its WSURL is the endpoint
+  bool send_host = true;     // false: the Host element goes out empty
+  std::string_view command;  // the generic commands' text
   // Writes the body that follows the identity.
   std::function<void(std::string* body)> write_body;
   // Runs on the loaded answer before its result is checked (the generic

@@ -20,18 +20,14 @@ enum class OnInvalid {
 
 // Each returns true when the whole input was converted.  With kSubstitute the
 // result is always true.
-bool Cp932ToUtf8(std::string_view in, std::string* out,
-                 OnInvalid on_invalid = OnInvalid::kFail);
-bool Utf8ToCp932(std::string_view in, std::string* out,
-                 OnInvalid on_invalid = OnInvalid::kFail);
+bool Cp932ToUtf8(std::string_view in, std::string* out, OnInvalid on_invalid = OnInvalid::kFail);
+bool Utf8ToCp932(std::string_view in, std::string* out, OnInvalid on_invalid = OnInvalid::kFail);
 bool Cp932ToUtf16(std::string_view in, std::u16string* out,
                   OnInvalid on_invalid = OnInvalid::kFail);
 bool Utf16ToCp932(std::u16string_view in, std::string* out,
                   OnInvalid on_invalid = OnInvalid::kFail);
-bool Utf8ToUtf16(std::string_view in, std::u16string* out,
-                 OnInvalid on_invalid = OnInvalid::kFail);
-bool Utf16ToUtf8(std::u16string_view in, std::string* out,
-                 OnInvalid on_invalid = OnInvalid::kFail);
+bool Utf8ToUtf16(std::string_view in, std::u16string* out, OnInvalid on_invalid = OnInvalid::kFail);
+bool Utf16ToUtf8(std::u16string_view in, std::string* out, OnInvalid on_invalid = OnInvalid::kFail);
 
 // True when text is a well-formed code page 932 byte sequence.
 bool IsValidCp932(std::string_view text);

@@ -1,11 +1,11 @@
 // Code-page conversions on glibc iconv.
-#include "platform/codepage.h"
-
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "platform/codepage.h"
 
 namespace kolvarin::platform {
 namespace {
@@ -68,9 +68,8 @@ std::size_t Utf16LeCharLength(const unsigned char* p, std::size_t left) {
 // Converts in to out (bytes of the target encoding).  On an invalid or
 // unconvertible character, fails or writes `substitute` and skips the
 // character, as on_invalid says.
-bool Convert(Iconv& cd, const char* in, std::size_t in_len, std::string* out,
-             OnInvalid on_invalid, CharLength char_length,
-             std::string_view substitute) {
+bool Convert(Iconv& cd, const char* in, std::size_t in_len, std::string* out, OnInvalid on_invalid,
+             CharLength char_length, std::string_view substitute) {
   out->clear();
   if (!cd.ok()) return false;
   iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);  // reset shift state
@@ -81,9 +80,8 @@ bool Convert(Iconv& cd, const char* in, std::size_t in_len, std::string* out,
   while (true) {
     char* dst = &(*out)[written];
     std::size_t dst_left = out->size() - written;
-    std::size_t rc = src_left == 0
-                         ? iconv(cd.get(), nullptr, nullptr, &dst, &dst_left)
-                         : iconv(cd.get(), &src, &src_left, &dst, &dst_left);
+    std::size_t rc = src_left == 0 ? iconv(cd.get(), nullptr, nullptr, &dst, &dst_left)
+                                   : iconv(cd.get(), &src, &src_left, &dst, &dst_left);
     written = out->size() - dst_left;
     if (rc != static_cast<std::size_t>(-1)) {
       if (src_left == 0) break;
@@ -98,8 +96,7 @@ bool Convert(Iconv& cd, const char* in, std::size_t in_len, std::string* out,
       out->clear();
       return false;
     }
-    std::size_t skip =
-        char_length(reinterpret_cast<const unsigned char*>(src), src_left);
+    std::size_t skip = char_length(reinterpret_cast<const unsigned char*>(src), src_left);
     src += skip;
     src_left -= skip;
     if (out->size() - written < substitute.size()) out->resize(out->size() * 2);
@@ -122,15 +119,13 @@ Iconv& Converter(int which) {
   return *converters[which];
 }
 
-enum { kCp932ToUtf8, kUtf8ToCp932, kCp932ToUtf16, kUtf16ToCp932, kUtf8ToUtf16,
-       kUtf16ToUtf8 };
+enum { kCp932ToUtf8, kUtf8ToCp932, kCp932ToUtf16, kUtf16ToCp932, kUtf8ToUtf16, kUtf16ToUtf8 };
 
 bool ToU16(const std::string& bytes, std::u16string* out) {
   out->assign(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < out->size(); ++i) {
-    (*out)[i] = static_cast<char16_t>(
-        static_cast<unsigned char>(bytes[2 * i]) |
-        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    (*out)[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                      (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
   }
   return true;
 }
@@ -147,45 +142,41 @@ std::string FromU16(std::u16string_view in) {
 }  // namespace
 
 bool Cp932ToUtf8(std::string_view in, std::string* out, OnInvalid on_invalid) {
-  return Convert(Converter(kCp932ToUtf8), in.data(), in.size(), out,
-                 on_invalid, Cp932CharLength, "?");
+  return Convert(Converter(kCp932ToUtf8), in.data(), in.size(), out, on_invalid, Cp932CharLength,
+                 "?");
 }
 
 bool Utf8ToCp932(std::string_view in, std::string* out, OnInvalid on_invalid) {
-  return Convert(Converter(kUtf8ToCp932), in.data(), in.size(), out,
-                 on_invalid, Utf8CharLength, "?");
+  return Convert(Converter(kUtf8ToCp932), in.data(), in.size(), out, on_invalid, Utf8CharLength,
+                 "?");
 }
 
-bool Cp932ToUtf16(std::string_view in, std::u16string* out,
-                  OnInvalid on_invalid) {
+bool Cp932ToUtf16(std::string_view in, std::u16string* out, OnInvalid on_invalid) {
   std::string bytes;
-  bool ok = Convert(Converter(kCp932ToUtf16), in.data(), in.size(), &bytes,
-                    on_invalid, Cp932CharLength, std::string_view("?\0", 2));
+  bool ok = Convert(Converter(kCp932ToUtf16), in.data(), in.size(), &bytes, on_invalid,
+                    Cp932CharLength, std::string_view("?\0", 2));
   ToU16(bytes, out);
   return ok;
 }
 
-bool Utf16ToCp932(std::u16string_view in, std::string* out,
-                  OnInvalid on_invalid) {
+bool Utf16ToCp932(std::u16string_view in, std::string* out, OnInvalid on_invalid) {
   std::string bytes = FromU16(in);
-  return Convert(Converter(kUtf16ToCp932), bytes.data(), bytes.size(), out,
-                 on_invalid, Utf16LeCharLength, "?");
+  return Convert(Converter(kUtf16ToCp932), bytes.data(), bytes.size(), out, on_invalid,
+                 Utf16LeCharLength, "?");
 }
 
-bool Utf8ToUtf16(std::string_view in, std::u16string* out,
-                 OnInvalid on_invalid) {
+bool Utf8ToUtf16(std::string_view in, std::u16string* out, OnInvalid on_invalid) {
   std::string bytes;
-  bool ok = Convert(Converter(kUtf8ToUtf16), in.data(), in.size(), &bytes,
-                    on_invalid, Utf8CharLength, std::string_view("?\0", 2));
+  bool ok = Convert(Converter(kUtf8ToUtf16), in.data(), in.size(), &bytes, on_invalid,
+                    Utf8CharLength, std::string_view("?\0", 2));
   ToU16(bytes, out);
   return ok;
 }
 
-bool Utf16ToUtf8(std::u16string_view in, std::string* out,
-                 OnInvalid on_invalid) {
+bool Utf16ToUtf8(std::u16string_view in, std::string* out, OnInvalid on_invalid) {
   std::string bytes = FromU16(in);
-  return Convert(Converter(kUtf16ToUtf8), bytes.data(), bytes.size(), out,
-                 on_invalid, Utf16LeCharLength, "?");
+  return Convert(Converter(kUtf16ToUtf8), bytes.data(), bytes.size(), out, on_invalid,
+                 Utf16LeCharLength, "?");
 }
 
 bool IsValidCp932(std::string_view text) {

@@ -1,6 +1,4 @@
 // HTTP exchanges on libcurl.
-#include "platform/http.h"
-
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <utility>
 
 #include "platform/curl_support.h"
+#include "platform/http.h"
 
 namespace kolvarin::platform {
 namespace {
@@ -57,8 +56,8 @@ size_t OnHeader(char* /*data*/, size_t size, size_t count, void* user) {
 
 // Enforces the send and receive time-outs: the time without progress while
 // the request is going out, and while its answer is awaited or coming in.
-int OnProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow,
-               curl_off_t ultotal, curl_off_t ulnow) {
+int OnProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t ultotal,
+               curl_off_t ulnow) {
   auto* p = static_cast<Progress*>(user);
   Clock::time_point now = Clock::now();
   if (ulnow != p->uploaded || dlnow != p->downloaded) {
@@ -74,8 +73,7 @@ int OnProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow,
     // Still connecting: the connect time-out applies.
     return 0;
   }
-  int limit = p->upload_done ? p->request->receive_timeout_ms
-                             : p->request->send_timeout_ms;
+  int limit = p->upload_done ? p->request->receive_timeout_ms : p->request->send_timeout_ms;
   if (limit > 0 && now - p->last_activity > std::chrono::milliseconds(limit)) {
     p->timed_out = true;
     return 1;  // abort
@@ -174,8 +172,8 @@ bool SplitUrl(std::string_view url, UrlParts* parts) {
   CurlPtr<CURLU> handle(curl_url());
   if (!handle) return false;
   std::string text(url);
-  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(),
-                   CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+      CURLUE_OK) {
     return false;
   }
   auto get = [&](CURLUPart part, std::string* out, unsigned flags = 0) {
@@ -216,16 +214,15 @@ HttpResponse HttpPost(const HttpRequest& request) {
   }
   CURL* c = curl.get();
   std::string url = std::string(request.tls ? "https" : "http") + "://" +
-                    HostForUrl(request.url.host) + ":" +
-                    std::to_string(request.url.port) + request.url.target;
+                    HostForUrl(request.url.host) + ":" + std::to_string(request.url.port) +
+                    request.url.target;
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_POST, 1L);
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
-                   static_cast<curl_off_t>(request.body.size()));
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
 
   // The request's own headers, in order; none of libcurl's defaults besides
   // Host and Content-Length.

@@ -13,8 +13,7 @@ namespace {
 MessageBoxHandler g_handler = nullptr;
 void* g_context = nullptr;
 
-int DefaultHandler(const char* text, const char* caption, int buttons,
-                   void* /*context*/) {
+int DefaultHandler(const char* text, const char* caption, int buttons, void* /*context*/) {
   const char* mode = std::getenv("KOLVARIN_MESSAGEBOX");
   if (mode != nullptr && std::strcmp(mode, "stderr") == 0) {
     std::fprintf(stderr, "%s: %s\n", caption, text);
@@ -33,8 +32,8 @@ void SetMessageBoxHandler(MessageBoxHandler handler, void* context) {
   g_context = handler != nullptr ? context : nullptr;
 }
 
-Answer ShowMessageBox(std::string_view text_cp932,
-                      std::string_view caption_cp932, Buttons buttons) {
+Answer ShowMessageBox(std::string_view text_cp932, std::string_view caption_cp932,
+                      Buttons buttons) {
   std::string text;
   std::string caption;
   // The caller's own texts may hold bytes that are not code page 932; the box
@@ -44,10 +43,8 @@ Answer ShowMessageBox(std::string_view text_cp932,
   // Copy the handler first: it may install another one while it runs.
   MessageBoxHandler handler = g_handler != nullptr ? g_handler : DefaultHandler;
   void* context = g_context;
-  int answer = handler(text.c_str(), caption.c_str(),
-                       static_cast<int>(buttons), context);
-  return answer == static_cast<int>(Answer::kCancel) ? Answer::kCancel
-                                                     : Answer::kOk;
+  int answer = handler(text.c_str(), caption.c_str(), static_cast<int>(buttons), context);
+  return answer == static_cast<int>(Answer::kCancel) ? Answer::kCancel : Answer::kOk;
 }
 
 }  // namespace kolvarin::platform

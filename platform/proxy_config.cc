@@ -66,8 +66,7 @@ bool ReadDefaultProxy(bool https, ProxyConfig* config) {
       return true;
     }
   }
-  const char* proxy = https ? Env("https_proxy", "HTTPS_PROXY")
-                            : Env("http_proxy", "HTTP_PROXY");
+  const char* proxy = https ? Env("https_proxy", "HTTPS_PROXY") : Env("http_proxy", "HTTP_PROXY");
   if (proxy != nullptr) config->server = ProxyFromEnvironment(proxy);
   if (const char* no_proxy = Env("no_proxy", "NO_PROXY")) config->bypass = no_proxy;
   return true;

@@ -6,13 +6,12 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <pacparser.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <pacparser.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -100,8 +99,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // The child: evaluates the script and writes its answer to fd.  Never
 // returns.
 [[noreturn]] void RunInChild(int fd, const std::string& script, const std::string& url,
-                             const std::string& host, const std::string& my_ip,
-                             rlim_t memory, std::chrono::milliseconds limit) {
+                             const std::string& host, const std::string& my_ip, rlim_t memory,
+                             std::chrono::milliseconds limit) {
   // The kernel ends a script that spins past its time even if the parent
   // could not, and refuses it memory beyond its share.
   rlim_t seconds = static_cast<rlim_t>(limit.count() / 1000 + 1);
@@ -154,9 +153,7 @@ bool Reap(pid_t pid) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool IsHostCharacter(char c) {
-  return ascii::IsAlnum(c) || c == '.' || c == '-' || c == '_';
-}
+bool IsHostCharacter(char c) { return ascii::IsAlnum(c) || c == '.' || c == '-' || c == '_'; }
 
 // "host:port", "host" (port 80), "[v6]:port" as "host:port"; nullopt for
 // anything else, so that an answer can never pick a scheme, credentials or a
@@ -229,8 +226,8 @@ bool FetchProxyScript(const std::string& url, std::string* script) {
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   // A file gives no status; an HTTP answer must be a success.
-  bool ok = code == CURLE_OK && !download.too_large &&
-            (status == 0 || (status >= 200 && status <= 299));
+  bool ok =
+      code == CURLE_OK && !download.too_large && (status == 0 || (status >= 200 && status <= 299));
   if (!ok) script->clear();
   return ok;
 }
@@ -282,8 +279,8 @@ std::optional<std::string> ProxyFromScriptAnswer(std::string_view answer) {
   return std::nullopt;
 }
 
-std::optional<std::string> AskProxyScript(const std::string& script_url,
-                                          const std::string& url, const std::string& host) {
+std::optional<std::string> AskProxyScript(const std::string& script_url, const std::string& url,
+                                          const std::string& host) {
   std::string script;
   if (!FetchProxyScript(script_url, &script)) return std::nullopt;
   std::optional<std::string> answer = RunProxyScript(script, url, host);

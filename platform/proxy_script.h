@@ -37,15 +37,15 @@ std::optional<std::string> RunProxyScript(const std::string& script, const std::
 
 // Reads a script's answer: the entries separated by ';' are taken in order,
 // and the first "PROXY host:port" or "DIRECT" decides, since a request can
-// go through one proxy only and the script lists them by preference.  Returns "host:port", or "" for
-// DIRECT; nullopt when no entry is usable (an empty or garbled answer, or
-// only kinds of proxy this library cannot use, such as SOCKS).
+// go through one proxy only and the script lists them by preference.  Returns "host:port", or ""
+// for DIRECT; nullopt when no entry is usable (an empty or garbled answer, or only kinds of proxy
+// this library cannot use, such as SOCKS).
 std::optional<std::string> ProxyFromScriptAnswer(std::string_view answer);
 
 // The three above for one request: "host:port", "" for a direct connection,
 // or nullopt when the script at script_url gives no usable answer.
-std::optional<std::string> AskProxyScript(const std::string& script_url,
-                                          const std::string& url, const std::string& host);
+std::optional<std::string> AskProxyScript(const std::string& script_url, const std::string& url,
+                                          const std::string& host);
 
 }  // namespace kolvarin::platform
 

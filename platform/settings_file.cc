@@ -2,12 +2,12 @@
 
 #include <dlfcn.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "platform/ascii.h"
 
@@ -68,8 +68,7 @@ std::optional<SettingsFile> SettingsFile::Load(const std::string& path) {
   return Parse(text.str());
 }
 
-std::optional<std::string> SettingsFile::Get(std::string_view section,
-                                             std::string_view key) const {
+std::optional<std::string> SettingsFile::Get(std::string_view section, std::string_view key) const {
   auto s = sections_.find(Lower(section));
   if (s == sections_.end()) return std::nullopt;
   auto k = s->second.find(Lower(key));
@@ -83,8 +82,7 @@ bool SettingsFile::HasSection(std::string_view section) const {
 
 std::string ModuleDirectory() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModuleDirectory), &info) == 0 ||
-      info.dli_fname == nullptr) {
+  if (dladdr(reinterpret_cast<void*>(&ModuleDirectory), &info) == 0 || info.dli_fname == nullptr) {
     return {};
   }
   std::string path = info.dli_fname;
@@ -104,9 +102,8 @@ std::optional<std::string> SystemSettingsPath() {
   std::size_t start = 0;
   while (start <= list.size()) {
     std::size_t colon = list.find(':', start);
-    std::string dir = list.substr(start, colon == std::string::npos
-                                             ? std::string::npos
-                                             : colon - start);
+    std::string dir =
+        list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     // Relative entries are invalid in the XDG list and are ignored.
     if (!dir.empty() && dir[0] == '/') {
       std::string path = dir + "/" + kSettingsRelativePath;

@@ -21,8 +21,7 @@ class SettingsFile {
   static std::optional<SettingsFile> Load(const std::string& path);
   static SettingsFile Parse(std::string_view text);
 
-  std::optional<std::string> Get(std::string_view section,
-                                 std::string_view key) const;
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
   bool HasSection(std::string_view section) const;
 
  private:

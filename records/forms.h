@@ -67,20 +67,15 @@ inline constexpr Form kGeoLocRequest = MakeForm(kGeoLoc, kGeoLocRequestItems);
 // A network named in a request: folder and note empty, identifiers in
 // braces.
 inline constexpr FormItem kNWInfoRequestItems[] = {
-    Item(kNWInfo, "Folder", Use::kEmpty),
-    Item(kNWInfo, "Note", Use::kEmpty),
-    Item(kNWInfo, "IsDetailExist"),
-    Item(kNWInfo, "IsTollExist"),
-    Item(kNWInfo, "NWID", Use::kBraced),
-    Item(kNWInfo, "NWID_WithoutSpeed", Use::kBraced),
+    Item(kNWInfo, "Folder", Use::kEmpty), Item(kNWInfo, "Note", Use::kEmpty),
+    Item(kNWInfo, "IsDetailExist"),       Item(kNWInfo, "IsTollExist"),
+    Item(kNWInfo, "NWID", Use::kBraced),  Item(kNWInfo, "NWID_WithoutSpeed", Use::kBraced),
 };
 inline constexpr Form kNWInfoRequest = MakeForm(kNWInfo, kNWInfoRequestItems);
 
 inline constexpr FormItem kGeoParamRequestItems[] = {
-    Item(kGeoParam, "Datum"),
-    Item(kGeoParam, "CoordinateFormat"),
-    Item(kGeoParam, "AddressLevel"),
-    Item(kGeoParam, "SearchEnumString"),
+    Item(kGeoParam, "Datum"),        Item(kGeoParam, "CoordinateFormat"),
+    Item(kGeoParam, "AddressLevel"), Item(kGeoParam, "SearchEnumString"),
     Item(kGeoParam, "SearchFlag"),
 };
 inline constexpr Form kGeoParamRequest = MakeForm(kGeoParam, kGeoParamRequestItems);
@@ -165,8 +160,7 @@ inline constexpr FormItem kSearchZipItemRequestItems[] = {
     Item(kSearchZipItem, "Lat", Use::kBare),
     Item(kSearchZipItem, "Tag", Use::kBare),
 };
-inline constexpr Form kSearchZipItemRequest =
-    MakeForm(kSearchZipItem, kSearchZipItemRequestItems);
+inline constexpr Form kSearchZipItemRequest = MakeForm(kSearchZipItem, kSearchZipItemRequestItems);
 
 // ---------------------------------------------------------------------------
 // Answers.

@@ -100,8 +100,7 @@ int Append(std::vector<T>& list, T* in, const Failure& failed) {
 // Replaces the list by in[0..n-1], appending one by one (n <= 0 empties it).
 // Clearing keeps the list's storage for the next list of the session.
 template <typename T>
-int Replace(std::vector<T>& list, T* in, int n, const Failure& null_in,
-            const Failure& add_failed) {
+int Replace(std::vector<T>& list, T* in, int n, const Failure& null_in, const Failure& add_failed) {
   if (in == nullptr) {
     SetLastError(null_in);
     return 0;

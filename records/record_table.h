@@ -51,15 +51,15 @@ struct RecordTable {
 
 // What becomes of a field in a form.
 enum class Use : std::uint8_t {
-  kValue,    // written from the field; read into the field
-  kTrimmed,  // written from the field after the copy rule's trim of trailing
-             // blanks, which changes the field itself when its text fills it
-  kZero,     // written as 0, whatever the field holds
-  kEmpty,    // written as an empty element, <X></X>
-  kBare,     // written as a self-closing element, <X/>
-  kBraced,   // written as the field's text between braces, {text}
-  kExpected, // read: the element must be there; the field keeps its value
-  kOptional, // read: a record that is read only when its element is there
+  kValue,     // written from the field; read into the field
+  kTrimmed,   // written from the field after the copy rule's trim of trailing
+              // blanks, which changes the field itself when its text fills it
+  kZero,      // written as 0, whatever the field holds
+  kEmpty,     // written as an empty element, <X></X>
+  kBare,      // written as a self-closing element, <X/>
+  kBraced,    // written as the field's text between braces, {text}
+  kExpected,  // read: the element must be there; the field keeps its value
+  kOptional,  // read: a record that is read only when its element is there
 };
 
 struct FormItem {
@@ -104,18 +104,17 @@ constexpr Form MakeForm(const RecordTable& table, const FormItem (&items)[N]) {
 }  // namespace kolvarin::records
 
 // One field of record type R: its name, type, place and width.
-#define KOLVARIN_FIELD(R, name, type)                                            \
-  ::kolvarin::records::Field {                                                   \
-    #name, ::kolvarin::records::FieldType::type,                                 \
-        static_cast<std::uint16_t>(offsetof(R, name)),                           \
-        static_cast<std::uint16_t>(sizeof(R::name))                              \
+#define KOLVARIN_FIELD(R, name, type)                                                             \
+  ::kolvarin::records::Field {                                                                    \
+#name, ::kolvarin::records::FieldType::type, static_cast < std::uint16_t>(offsetof(R, name)), \
+        static_cast < std::uint16_t>(sizeof(R::name))                                             \
   }
 // A record field of record type R, with its inner record's table and form.
-#define KOLVARIN_RECORD_FIELD(R, name, table, form)                              \
-  ::kolvarin::records::Field {                                                   \
-    #name, ::kolvarin::records::FieldType::kRecord,                              \
-        static_cast<std::uint16_t>(offsetof(R, name)),                           \
-        static_cast<std::uint16_t>(sizeof(R::name)), &(table), form              \
+#define KOLVARIN_RECORD_FIELD(R, name, table, form)                   \
+  ::kolvarin::records::Field {                                        \
+#name, ::kolvarin::records::FieldType::kRecord,                   \
+        static_cast < std::uint16_t>(offsetof(R, name)),              \
+        static_cast < std::uint16_t>(sizeof(R::name)), &(table), form \
   }
 
 #endif  // KOLVARIN_RECORDS_RECORD_TABLE_H_

@@ -46,17 +46,16 @@ inline constexpr Field kParamFields[] = {
     KOLVARIN_FIELD(Param, CalcArea_PolygonLevel, kInt),
     KOLVARIN_FIELD(Param, CalcArea_AreaDirection, kInt),
 };
-inline constexpr RecordTable kParam{"Param", kParamFields, std::size(kParamFields),
-                                    sizeof(Param)};
+inline constexpr RecordTable kParam{"Param", kParamFields, std::size(kParamFields), sizeof(Param)};
 
 inline constexpr Field kLocFields[] = {
-    KOLVARIN_FIELD(Loc, Node, kText),        KOLVARIN_FIELD(Loc, Lon, kText),
-    KOLVARIN_FIELD(Loc, Lat, kText),         KOLVARIN_FIELD(Loc, Time, kInt),
-    KOLVARIN_FIELD(Loc, DSec, kInt),         KOLVARIN_FIELD(Loc, Dist, kInt),
-    KOLVARIN_FIELD(Loc, HighwayTime, kInt),  KOLVARIN_FIELD(Loc, HighwayDSec, kInt),
-    KOLVARIN_FIELD(Loc, HighwayDist, kInt),  KOLVARIN_FIELD(Loc, Toll_SS, kInt),
-    KOLVARIN_FIELD(Loc, Toll_S, kInt),       KOLVARIN_FIELD(Loc, Toll_M, kInt),
-    KOLVARIN_FIELD(Loc, Toll_L, kInt),       KOLVARIN_FIELD(Loc, Toll_LL, kInt),
+    KOLVARIN_FIELD(Loc, Node, kText),       KOLVARIN_FIELD(Loc, Lon, kText),
+    KOLVARIN_FIELD(Loc, Lat, kText),        KOLVARIN_FIELD(Loc, Time, kInt),
+    KOLVARIN_FIELD(Loc, DSec, kInt),        KOLVARIN_FIELD(Loc, Dist, kInt),
+    KOLVARIN_FIELD(Loc, HighwayTime, kInt), KOLVARIN_FIELD(Loc, HighwayDSec, kInt),
+    KOLVARIN_FIELD(Loc, HighwayDist, kInt), KOLVARIN_FIELD(Loc, Toll_SS, kInt),
+    KOLVARIN_FIELD(Loc, Toll_S, kInt),      KOLVARIN_FIELD(Loc, Toll_M, kInt),
+    KOLVARIN_FIELD(Loc, Toll_L, kInt),      KOLVARIN_FIELD(Loc, Toll_LL, kInt),
     KOLVARIN_FIELD(Loc, Tag, kTag),
 };
 inline constexpr RecordTable kLoc{"Loc", kLocFields, std::size(kLocFields), sizeof(Loc)};
@@ -97,11 +96,11 @@ inline constexpr RecordTable kNWInfo{"NWInfo", kNWInfoFields, std::size(kNWInfoF
                                      sizeof(NWInfo)};
 
 inline constexpr Field kCRParamFields[] = {
-    KOLVARIN_FIELD(CRParam, Datum, kInt),         KOLVARIN_FIELD(CRParam, CoordinateFormat, kInt),
-    KOLVARIN_FIELD(CRParam, CalcKind, kInt),      KOLVARIN_FIELD(CRParam, Transport, kInt),
-    KOLVARIN_FIELD(CRParam, PntsOutput, kInt),    KOLVARIN_FIELD(CRParam, RnsOutput, kInt),
-    KOLVARIN_FIELD(CRParam, TrdsOutput, kInt),    KOLVARIN_FIELD(CRParam, HighwayOutput, kInt),
-    KOLVARIN_FIELD(CRParam, TollOutput, kInt),    KOLVARIN_FIELD(CRParam, RouteKind, kInt),
+    KOLVARIN_FIELD(CRParam, Datum, kInt),      KOLVARIN_FIELD(CRParam, CoordinateFormat, kInt),
+    KOLVARIN_FIELD(CRParam, CalcKind, kInt),   KOLVARIN_FIELD(CRParam, Transport, kInt),
+    KOLVARIN_FIELD(CRParam, PntsOutput, kInt), KOLVARIN_FIELD(CRParam, RnsOutput, kInt),
+    KOLVARIN_FIELD(CRParam, TrdsOutput, kInt), KOLVARIN_FIELD(CRParam, HighwayOutput, kInt),
+    KOLVARIN_FIELD(CRParam, TollOutput, kInt), KOLVARIN_FIELD(CRParam, RouteKind, kInt),
 };
 inline constexpr RecordTable kCRParam{"CRParam", kCRParamFields, std::size(kCRParamFields),
                                       sizeof(CRParam)};
@@ -125,10 +124,14 @@ inline constexpr RecordTable kStartGeoPnt{"StartGeoPnt", kStartGeoPntFields,
 
 // Inside the area records the start point's node element is NodeCode.
 inline constexpr FormItem kStartGeoPntInAreaItems[] = {
-    Item(kStartGeoPnt, "SearchString"), Item(kStartGeoPnt, "GeoLevel"),
-    Item(kStartGeoPnt, "AddrCode"),     Item(kStartGeoPnt, "Address"),
-    Item(kStartGeoPnt, "RestAddress"),  Item(kStartGeoPnt, "ZipCode"),
-    Item(kStartGeoPnt, "Lon"),          Item(kStartGeoPnt, "Lat"),
+    Item(kStartGeoPnt, "SearchString"),
+    Item(kStartGeoPnt, "GeoLevel"),
+    Item(kStartGeoPnt, "AddrCode"),
+    Item(kStartGeoPnt, "Address"),
+    Item(kStartGeoPnt, "RestAddress"),
+    Item(kStartGeoPnt, "ZipCode"),
+    Item(kStartGeoPnt, "Lon"),
+    Item(kStartGeoPnt, "Lat"),
     Item(kStartGeoPnt, "Node", Use::kValue, "NodeCode"),
 };
 inline constexpr Form kStartGeoPntInArea = MakeForm(kStartGeoPnt, kStartGeoPntInAreaItems);
@@ -216,8 +219,8 @@ inline constexpr Field kCOW2ParamFields[] = {
     KOLVARIN_FIELD(COW2Param, HighwayOutput, kInt),
     KOLVARIN_FIELD(COW2Param, TollOutput, kInt),
 };
-inline constexpr RecordTable kCOW2Param{"COW2Param", kCOW2ParamFields,
-                                        std::size(kCOW2ParamFields), sizeof(COW2Param)};
+inline constexpr RecordTable kCOW2Param{"COW2Param", kCOW2ParamFields, std::size(kCOW2ParamFields),
+                                        sizeof(COW2Param)};
 
 inline constexpr Field kCOW3ParamFields[] = {
     KOLVARIN_FIELD(COW3Param, Datum, kInt),
@@ -231,8 +234,8 @@ inline constexpr Field kCOW3ParamFields[] = {
     KOLVARIN_FIELD(COW3Param, HighwayOutput, kInt),
     KOLVARIN_FIELD(COW3Param, TollOutput, kInt),
 };
-inline constexpr RecordTable kCOW3Param{"COW3Param", kCOW3ParamFields,
-                                        std::size(kCOW3ParamFields), sizeof(COW3Param)};
+inline constexpr RecordTable kCOW3Param{"COW3Param", kCOW3ParamFields, std::size(kCOW3ParamFields),
+                                        sizeof(COW3Param)};
 
 inline constexpr Field kCOW4ParamFields[] = {
     KOLVARIN_FIELD(COW4Param, Datum, kInt),
@@ -250,8 +253,8 @@ inline constexpr Field kCOW4ParamFields[] = {
     KOLVARIN_FIELD(COW4Param, TrdsOutput, kInt),
     KOLVARIN_FIELD(COW4Param, RouteKind, kInt),
 };
-inline constexpr RecordTable kCOW4Param{"COW4Param", kCOW4ParamFields,
-                                        std::size(kCOW4ParamFields), sizeof(COW4Param)};
+inline constexpr RecordTable kCOW4Param{"COW4Param", kCOW4ParamFields, std::size(kCOW4ParamFields),
+                                        sizeof(COW4Param)};
 
 inline constexpr Field kGeoLocFields[] = {
     KOLVARIN_FIELD(GeoLoc, SearchString, kText), KOLVARIN_FIELD(GeoLoc, GeoLevel, kInt),
@@ -310,8 +313,7 @@ inline constexpr Field kGeoParamFields[] = {
     // A field of nothing but blanks arrives as a single blank: stored empty.
     Field{"SearchEnumString", FieldType::kText,
           static_cast<std::uint16_t>(offsetof(GeoParam, SearchEnumString)),
-          static_cast<std::uint16_t>(sizeof(GeoParam::SearchEnumString)), nullptr, nullptr,
-          true},
+          static_cast<std::uint16_t>(sizeof(GeoParam::SearchEnumString)), nullptr, nullptr, true},
 };
 inline constexpr RecordTable kGeoParam{"Param", kGeoParamFields, std::size(kGeoParamFields),
                                        sizeof(GeoParam)};
@@ -363,9 +365,8 @@ inline constexpr Field kGeoAddressItemFields[] = {
     KOLVARIN_FIELD(GeoAddressItem, Lon, kText),
     KOLVARIN_FIELD(GeoAddressItem, Lat, kText),
 };
-inline constexpr RecordTable kGeoAddressItem{"AddressItem", kGeoAddressItemFields,
-                                             std::size(kGeoAddressItemFields),
-                                             sizeof(GeoAddressItem)};
+inline constexpr RecordTable kGeoAddressItem{
+    "AddressItem", kGeoAddressItemFields, std::size(kGeoAddressItemFields), sizeof(GeoAddressItem)};
 
 inline constexpr Field kSearchAddressItemFields[] = {
     KOLVARIN_FIELD(SearchAddressItem, SearchAddress, kText),
@@ -405,8 +406,8 @@ inline constexpr Field kSearchAddressCodeItemFields[] = {
     KOLVARIN_FIELD(SearchAddressCodeItem, Tag, kTag),
 };
 inline constexpr RecordTable kSearchAddressCodeItem{
-    "SearchAddressCodeItem", kSearchAddressCodeItemFields,
-    std::size(kSearchAddressCodeItemFields), sizeof(SearchAddressCodeItem)};
+    "SearchAddressCodeItem", kSearchAddressCodeItemFields, std::size(kSearchAddressCodeItemFields),
+    sizeof(SearchAddressCodeItem)};
 
 inline constexpr Field kGetNearestAddressItemFields[] = {
     KOLVARIN_FIELD(GetNearestAddressItem, SearchLon, kText),
@@ -417,8 +418,8 @@ inline constexpr Field kGetNearestAddressItemFields[] = {
     KOLVARIN_FIELD(GetNearestAddressItem, Tag, kTag),
 };
 inline constexpr RecordTable kGetNearestAddressItem{
-    "GetNearestAddressItem", kGetNearestAddressItemFields,
-    std::size(kGetNearestAddressItemFields), sizeof(GetNearestAddressItem)};
+    "GetNearestAddressItem", kGetNearestAddressItemFields, std::size(kGetNearestAddressItemFields),
+    sizeof(GetNearestAddressItem)};
 
 inline constexpr Field kSearchZipItemFields[] = {
     KOLVARIN_FIELD(SearchZipItem, SearchZip, kText),
@@ -430,8 +431,7 @@ inline constexpr Field kSearchZipItemFields[] = {
     KOLVARIN_FIELD(SearchZipItem, Tag, kTag),
 };
 inline constexpr RecordTable kSearchZipItem{"SearchZipItem", kSearchZipItemFields,
-                                            std::size(kSearchZipItemFields),
-                                            sizeof(SearchZipItem)};
+                                            std::size(kSearchZipItemFields), sizeof(SearchZipItem)};
 
 inline constexpr Field kZipItemFields[] = {
     KOLVARIN_FIELD(ZipItem, AddressLevel, kInt), KOLVARIN_FIELD(ZipItem, AddressCode, kText),

@@ -17,28 +17,27 @@ static void fail(int line, const char *what) {
   failures++;
 }
 
-#define CHECK(cond)                   \
-  do {                                \
+#define CHECK(cond)                     \
+  do {                                  \
     if (!(cond)) fail(__LINE__, #cond); \
   } while (0)
 
-#define CHECK_INT(actual, expected)                                         \
-  do {                                                                      \
-    long long a_ = (long long)(actual), e_ = (long long)(expected);        \
-    if (a_ != e_) {                                                         \
-      printf("FAIL line %d: %s is %lld, expected %lld\n", __LINE__, #actual, \
-             a_, e_);                                                       \
-      failures++;                                                           \
-    }                                                                       \
+#define CHECK_INT(actual, expected)                                                   \
+  do {                                                                                \
+    long long a_ = (long long)(actual), e_ = (long long)(expected);                   \
+    if (a_ != e_) {                                                                   \
+      printf("FAIL line %d: %s is %lld, expected %lld\n", __LINE__, #actual, a_, e_); \
+      failures++;                                                                     \
+    }                                                                                 \
   } while (0)
 
-#define CHECK_TEXT(actual, expected)                                        \
-  do {                                                                      \
-    if (strcmp((actual), (expected)) != 0) {                                \
-      printf("FAIL line %d: %s is \"%s\", expected \"%s\"\n", __LINE__,     \
-             #actual, (actual), (expected));                                \
-      failures++;                                                           \
-    }                                                                       \
+#define CHECK_TEXT(actual, expected)                                                       \
+  do {                                                                                     \
+    if (strcmp((actual), (expected)) != 0) {                                               \
+      printf("FAIL line %d: %s is \"%s\", expected \"%s\"\n", __LINE__, #actual, (actual), \
+             (expected));                                                                  \
+      failures++;                                                                          \
+    }                                                                                      \
   } while (0)
 
 /* True when all n bytes at p are zero. */

@@ -53,8 +53,8 @@ bool DefaultProxy(const platform::UrlParts& url, bool https, std::string* proxy)
 // The user's Internet settings: automatic detection, then the configuration
 // script, then the named proxy; each later source only when the earlier ones
 // set no proxy.
-ProxyChoice InternetSettingsProxy(const ScriptQuestion& question,
-                                  const platform::UrlParts& url, bool https) {
+ProxyChoice InternetSettingsProxy(const ScriptQuestion& question, const platform::UrlParts& url,
+                                  bool https) {
   ProxyChoice choice;
   choice.internet_settings = platform::ReadInternetSettings(https);
   const platform::InternetSettings& ie = choice.internet_settings;

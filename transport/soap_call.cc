@@ -19,7 +19,8 @@ int SendFailureCode(int setting, const platform::InternetSettings& ie) {
     bool url = !ie.auto_config_url.empty();
     bool server = !ie.proxy_server.empty();
     if (ie.auto_detect) {
-      if (url) return server ? NVX_ERR_SEND_USER_DETECT_SCRIPT_PROXY : NVX_ERR_SEND_USER_DETECT_SCRIPT;
+      if (url)
+        return server ? NVX_ERR_SEND_USER_DETECT_SCRIPT_PROXY : NVX_ERR_SEND_USER_DETECT_SCRIPT;
       return server ? NVX_ERR_SEND_USER_DETECT_PROXY : NVX_ERR_SEND_USER_DETECT;
     }
     if (url) return server ? NVX_ERR_SEND_USER_SCRIPT_PROXY : NVX_ERR_SEND_USER_SCRIPT;
@@ -56,7 +57,7 @@ int StatusCode(int sources, int setting) {
       return NVX_ERR_STATUS_USER_DETECT_SCRIPT_PROXY;
     default:
       return ((setting & kUseProxy) && !(setting & kChosenProxy)) ? NVX_ERR_STATUS_DEFAULT_PROXY
-                                                                 : NVX_ERR_STATUS_DIRECT;
+                                                                  : NVX_ERR_STATUS_DIRECT;
   }
 }
 
@@ -99,8 +100,8 @@ SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request
     return answer;
   }
   http.proxy = std::move(choice.proxy);
-  bool credentials = (options.setting & kUseProxy) &&
-                     (!options.user_name.empty() || !options.password.empty());
+  bool credentials =
+      (options.setting & kUseProxy) && (!options.user_name.empty() || !options.password.empty());
   if (credentials && !http.proxy.empty()) {
     http.proxy_credentials = true;
     http.proxy_user = OptionText(options.user_name);

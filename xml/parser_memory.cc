@@ -1,10 +1,9 @@
 #include "xml/parser_memory.h"
 
-#include <pugixml.hpp>
-
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <pugixml.hpp>
 #include <unordered_map>
 #include <vector>
 

@@ -136,8 +136,8 @@ void Compile(std::string_view element, const Form& form, std::size_t base,
       return;
     }
     tag(e.name, "<", e.use == Use::kBraced ? ">{" : ">");
-    pieces->push_back(CompiledForm::Piece{std::move(*fixed), &e.field, base + e.field.offset,
-                                          e.use});
+    pieces->push_back(
+        CompiledForm::Piece{std::move(*fixed), &e.field, base + e.field.offset, e.use});
     fixed->clear();
     tag(e.name, e.use == Use::kBraced ? "}</" : "</", ">");
   });
@@ -164,9 +164,7 @@ void CompiledForm::Write(std::string* out, void* record) const {
   }
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void WriteRecord(std::string* out, const Form& form, void* record) {
   CompiledForm(form).Write(out, record);
@@ -209,7 +207,8 @@ bool ReadRecord(pugi::xml_node node, const Form& form, void* record, Children ch
     for (std::size_t i = 0; i < table.count && reader.ok(); ++i) {
       const Field& field = table.fields[i];
       pugi::xml_node child;
-      if (reader.Find(field.name, &child) && !internal::ReadValue(child, field, base + field.offset)) {
+      if (reader.Find(field.name, &child) &&
+          !internal::ReadValue(child, field, base + field.offset)) {
         reader.Fail();
       }
     }
@@ -217,8 +216,8 @@ bool ReadRecord(pugi::xml_node node, const Form& form, void* record, Children ch
   }
   ForEachElement(form, [&](const Element& e) {
     pugi::xml_node child;
-    bool found = e.use == Use::kOptional ? reader.FindOptional(e.name, &child)
-                                         : reader.Find(e.name, &child);
+    bool found =
+        e.use == Use::kOptional ? reader.FindOptional(e.name, &child) : reader.Find(e.name, &child);
     if (!found || e.use == Use::kExpected) return;
     if (!internal::ReadValue(child, e.field, base + e.field.offset)) reader.Fail();
   });

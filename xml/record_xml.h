@@ -3,14 +3,13 @@
 #ifndef KOLVARIN_XML_RECORD_XML_H_
 #define KOLVARIN_XML_RECORD_XML_H_
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/record_table.h"

@@ -82,8 +82,7 @@ const Envelope kAddressSearchEnvelope = WithBody(Service::kKpws, "<GeoInfo/>");
 const Envelope kUsableNWInfosEnvelope =
     WithBlock(Service::kRvadmin, "<NWInfos>", kNWInfoPlaceholder, 100, "</NWInfos>");
 const Envelope kUsableRVServerEnvelope = WithBody(Service::kRvadmin);
-const Envelope kUsableGeoServerEnvelope =
-    WithBlock(Service::kRvadmin, "", "", 0, "");
+const Envelope kUsableGeoServerEnvelope = WithBlock(Service::kRvadmin, "", "", 0, "");
 const Envelope kUserInformationEnvelope =
     WithEmptyRecord(Service::kRvadmin, records::kUserInformation);
 
@@ -204,13 +203,11 @@ const Envelope& ForCommand(const Envelope& envelope, std::string_view command) {
   return IsDistanceCommand(command) ? kDistanceCommandEnvelope : kGeoCommandEnvelope;
 }
 
-void BuildEnvelope(const Envelope& envelope, std::string_view operation,
-                   const Environ& identity, std::string_view command, std::string_view body,
-                   std::string* out) {
+void BuildEnvelope(const Envelope& envelope, std::string_view operation, const Environ& identity,
+                   std::string_view command, std::string_view body, std::string* out) {
   const Envelope& e = ForCommand(envelope, command);
   out->clear();
-  out->reserve(body.size() + 1024 +
-               static_cast<std::size_t>(e.block_repeat) * e.block_item.size());
+  out->reserve(body.size() + 1024 + static_cast<std::size_t>(e.block_repeat) * e.block_item.size());
   out->append(
       "<?xml version=\"1.0\"?>\n"
       "<SOAP-ENV:Envelope"

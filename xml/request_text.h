@@ -44,17 +44,17 @@ struct Envelope {
 };
 
 // The envelopes of the operations.
-extern const Envelope kCalculationEnvelope;       // body, then <NWInfo/>
-extern const Envelope kCommandEnvelope;           // either command envelope
+extern const Envelope kCalculationEnvelope;  // body, then <NWInfo/>
+extern const Envelope kCommandEnvelope;      // either command envelope
 extern const Envelope kDistanceCommandEnvelope;
 extern const Envelope kGeoCommandEnvelope;
 extern const Envelope kDistanceMessageEnvelope;
 extern const Envelope kGeoMessageEnvelope;
-extern const Envelope kAddressSearchEnvelope;     // body, then <GeoInfo/>
-extern const Envelope kUsableNWInfosEnvelope;     // 100 placeholder networks
+extern const Envelope kAddressSearchEnvelope;  // body, then <GeoInfo/>
+extern const Envelope kUsableNWInfosEnvelope;  // 100 placeholder networks
 extern const Envelope kUsableRVServerEnvelope;
-extern const Envelope kUsableGeoServerEnvelope;   // no body
-extern const Envelope kUserInformationEnvelope;   // one placeholder record
+extern const Envelope kUsableGeoServerEnvelope;  // no body
+extern const Envelope kUserInformationEnvelope;  // one placeholder record
 
 // True when the command text names an operation of the distance service:
 // it contains CALCROUTE, CALCOPTROUTE, CALCAREA, GETNETWORKINFO,
@@ -68,9 +68,8 @@ const Envelope& ForCommand(const Envelope& envelope, std::string_view command);
 // Builds the envelope of operation `operation` (as resolved by ForCommand)
 // with identity in its Environ element, the command text for the generic
 // commands, and the body.  The identity's texts are read within their fields.
-void BuildEnvelope(const Envelope& envelope, std::string_view operation,
-                   const Environ& identity, std::string_view command, std::string_view body,
-                   std::string* out);
+void BuildEnvelope(const Envelope& envelope, std::string_view operation, const Environ& identity,
+                   std::string_view command, std::string_view body, std::string* out);
 
 // Appends text (code page 932) escaped and converted to UTF-8.  A byte
 // sequence that is not code page 932 becomes '?'.

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/number.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
+#include "platform/number.h"
 
 namespace kolvarin::xml {
 namespace {
@@ -53,8 +53,7 @@ std::string ToElementText(const char* utf8, std::size_t size) {
     text.assign(utf8, size < kElementTextMax ? size : kElementTextMax);
     return text;
   }
-  platform::Utf8ToCp932(std::string_view(utf8, size), &text,
-                        platform::OnInvalid::kSubstitute);
+  platform::Utf8ToCp932(std::string_view(utf8, size), &text, platform::OnInvalid::kSubstitute);
   if (text.size() > kElementTextMax) {
     text.resize(platform::Cp932CutPoint(text.data(), kElementTextMax));
   }
@@ -82,8 +81,7 @@ bool ResponseDocument::Load(std::string body) {
   // walk.
   pugi::xml_parse_result result = document_.load_buffer_inplace(
       buffer_.data(), buffer_.size(),
-      pugi::parse_default | pugi::parse_fragment | pugi::parse_embed_pcdata,
-      pugi::encoding_utf8);
+      pugi::parse_default | pugi::parse_fragment | pugi::parse_embed_pcdata, pugi::encoding_utf8);
   if (!result) return false;
   // One root element and nothing but markup around it, as XML requires.
   int elements = 0;
@@ -112,8 +110,7 @@ std::vector<pugi::xml_node> SelectFrom(pugi::xml_node node, std::string_view pat
     path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
     next.clear();
     for (pugi::xml_node parent : current) {
-      for (pugi::xml_node child = parent.first_child(); child;
-           child = child.next_sibling()) {
+      for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (Matches(child, step)) next.push_back(child);
       }
     }
@@ -184,8 +181,7 @@ std::string Text(pugi::xml_node node) {
   pugi::xml_node current = first;
   while (current && utf8.size() < kUtf8Max) {
     pugi::xml_node_type type = current.type();
-    if (type == pugi::node_pcdata || type == pugi::node_cdata ||
-        type == pugi::node_element) {
+    if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element) {
       utf8.append(current.value());
     }
     if (current.first_child()) {
@@ -252,8 +248,8 @@ int ParseInt(std::string_view text) {
 }
 
 std::int16_t ParseInt16(std::string_view text) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(
-      static_cast<std::uint32_t>(ParseInt(text)) & 0xFFFFu));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(ParseInt(text)) & 0xFFFFu));
 }
 
 int ParseFlag(std::string_view text) {

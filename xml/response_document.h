@@ -6,10 +6,9 @@
 #ifndef KOLVARIN_XML_RESPONSE_DOCUMENT_H_
 #define KOLVARIN_XML_RESPONSE_DOCUMENT_H_
 
-#include <pugixml.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -45,18 +45,30 @@ const char kUserInformationPlaceholder[] =
 
 #define UI_FIELD(kind, member) KOLVARIN_TEST_FIELD(kind, UserInformation, member)
 const Layout kUserInformationLayout = {
-    UI_FIELD(kText, MemberKind),          UI_FIELD(kText, ExpiryDate),
-    UI_FIELD(kInt32, CalcInterval),       UI_FIELD(kInt32, CalcRouteMaxLocs),
-    UI_FIELD(kInt32, CalcOptRouteMaxLocs), UI_FIELD(kInt32, CalcAreaMaxTime),
-    UI_FIELD(kInt32, CalcAreaMaxDist),    UI_FIELD(kInt32, CalcAreaMaxLocs),
-    UI_FIELD(kInt32, GeoMaxAddressLevel), UI_FIELD(kInt32, GeoInterval),
-    UI_FIELD(kInt32, GeoEnumInterval),    UI_FIELD(kInt32, GeoMaxLocs),
-    UI_FIELD(kInt32, CalcCount),          UI_FIELD(kInt32, MaxCalcCount),
-    UI_FIELD(kInt32, GeoCount),           UI_FIELD(kInt32, MaxGeoCount),
-    UI_FIELD(kReserved, Reserved),        UI_FIELD(kInt32, Expand_I32_1),
-    UI_FIELD(kInt32, Expand_I32_2),       UI_FIELD(kInt32, Expand_I32_3),
-    UI_FIELD(kInt32, Expand_I32_4),       UI_FIELD(kText, Expand_Str_1),
-    UI_FIELD(kText, Expand_Str_2),        UI_FIELD(kText, Expand_Str_3),
+    UI_FIELD(kText, MemberKind),
+    UI_FIELD(kText, ExpiryDate),
+    UI_FIELD(kInt32, CalcInterval),
+    UI_FIELD(kInt32, CalcRouteMaxLocs),
+    UI_FIELD(kInt32, CalcOptRouteMaxLocs),
+    UI_FIELD(kInt32, CalcAreaMaxTime),
+    UI_FIELD(kInt32, CalcAreaMaxDist),
+    UI_FIELD(kInt32, CalcAreaMaxLocs),
+    UI_FIELD(kInt32, GeoMaxAddressLevel),
+    UI_FIELD(kInt32, GeoInterval),
+    UI_FIELD(kInt32, GeoEnumInterval),
+    UI_FIELD(kInt32, GeoMaxLocs),
+    UI_FIELD(kInt32, CalcCount),
+    UI_FIELD(kInt32, MaxCalcCount),
+    UI_FIELD(kInt32, GeoCount),
+    UI_FIELD(kInt32, MaxGeoCount),
+    UI_FIELD(kReserved, Reserved),
+    UI_FIELD(kInt32, Expand_I32_1),
+    UI_FIELD(kInt32, Expand_I32_2),
+    UI_FIELD(kInt32, Expand_I32_3),
+    UI_FIELD(kInt32, Expand_I32_4),
+    UI_FIELD(kText, Expand_Str_1),
+    UI_FIELD(kText, Expand_Str_2),
+    UI_FIELD(kText, Expand_Str_3),
     UI_FIELD(kText, Expand_Str_4),
 };
 #undef UI_FIELD
@@ -69,18 +81,30 @@ struct InfoChild {
 };
 
 std::vector<InfoChild> SampleChildren() {
-  return {{"MemberKind", "正会員", true},     {"ExpiryDate", "2031/12/31", true},
-          {"CalcInterval", "11", false},     {"CalcRouteMaxLocs", "12", false},
-          {"CalcOptRouteMaxLocs", "-13", false}, {"CalcAreaMaxTime", "14", false},
-          {"CalcAreaMaxDist", "15", false},  {"CalcAreaMaxLocs", "16", false},
-          {"GeoMaxAddressLevel", "17", false}, {"GeoInterval", "18", false},
-          {"GeoEnumInterval", "19", false},  {"GeoMaxLocs", "20", false},
-          {"CalcCount", "21", false},        {"MaxCalcCount", "22", false},
-          {"GeoCount", "23", false},         {"MaxGeoCount", "24", false},
-          {"Expand_I32_1", "25", false},     {"Expand_I32_2", "-26", false},
-          {"Expand_I32_3", "27", false},     {"Expand_I32_4", "2147483647", false},
-          {"Expand_Str_1", "拡張1", true},    {"Expand_Str_2", "e2", true},
-          {"Expand_Str_3", "e3", true},      {"Expand_Str_4", "", true}};
+  return {{"MemberKind", "正会員", true},
+          {"ExpiryDate", "2031/12/31", true},
+          {"CalcInterval", "11", false},
+          {"CalcRouteMaxLocs", "12", false},
+          {"CalcOptRouteMaxLocs", "-13", false},
+          {"CalcAreaMaxTime", "14", false},
+          {"CalcAreaMaxDist", "15", false},
+          {"CalcAreaMaxLocs", "16", false},
+          {"GeoMaxAddressLevel", "17", false},
+          {"GeoInterval", "18", false},
+          {"GeoEnumInterval", "19", false},
+          {"GeoMaxLocs", "20", false},
+          {"CalcCount", "21", false},
+          {"MaxCalcCount", "22", false},
+          {"GeoCount", "23", false},
+          {"MaxGeoCount", "24", false},
+          {"Expand_I32_1", "25", false},
+          {"Expand_I32_2", "-26", false},
+          {"Expand_I32_3", "27", false},
+          {"Expand_I32_4", "2147483647", false},
+          {"Expand_Str_1", "拡張1", true},
+          {"Expand_Str_2", "e2", true},
+          {"Expand_Str_3", "e3", true},
+          {"Expand_Str_4", "", true}};
 }
 
 std::string UserInformationAnswer(const std::string& result,
@@ -117,8 +141,8 @@ class UserInformationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     BoundWaits();
-    env_ = MakeEnviron(admin_.Url("/RVAdmin/Admin.asmx"), "admin-user", "uuid-a",
-                       "admin.host", 8081);
+    env_ =
+        MakeEnviron(admin_.Url("/RVAdmin/Admin.asmx"), "admin-user", "uuid-a", "admin.host", 8081);
     ASSERT_EQ(NVX_RVWS_SetEnviron(&env_), 1);
     std::memset(&record_, 0xA5, sizeof record_);
     pattern_ = record_;
@@ -143,8 +167,7 @@ TEST_F(UserInformationTest, SendsThePlaceholderAndWritesOnlyWhatTheAnswerCarries
   ASSERT_EQ(admin_.RequestCount(), 1u);
   EXPECT_EQ(admin_.Body(0), Request("GetUserInformation2", kAdminNs, EnvironXml(env_, false),
                                     kUserInformationPlaceholder));
-  EXPECT_NE(admin_.Head(0).find(SoapAction(kAdminNs, "GetUserInformation2")),
-            std::string::npos);
+  EXPECT_NE(admin_.Head(0).find(SoapAction(kAdminNs, "GetUserInformation2")), std::string::npos);
   EXPECT_EQ(FieldDifferences(kUserInformationLayout, Expected(pattern_, SampleChildren()),
                              Bytes(record_)),
             "");
@@ -170,8 +193,7 @@ struct UserInformationFailure {
 void PrintTo(const UserInformationFailure& c, std::ostream* os) { *os << c.name; }
 
 class UserInformationRefused : public UserInformationTest,
-                               public ::testing::WithParamInterface<UserInformationFailure> {
-};
+                               public ::testing::WithParamInterface<UserInformationFailure> {};
 
 TEST_P(UserInformationRefused, FailsWith3001AndLeavesTheRecord) {
   admin_.Push(BodyReply(GetParam().body));
@@ -194,11 +216,10 @@ std::vector<InfoChild> WithoutMaxGeoCount() {
 INSTANTIATE_TEST_SUITE_P(
     Answers, UserInformationRefused,
     ::testing::Values(
-        UserInformationFailure{
-            "ResultFalse",
-            SoapReply(UserInformationAnswer("false", SampleChildren())).body},
-        UserInformationFailure{
-            "ChildMissing", SoapReply(UserInformationAnswer("true", WithoutMaxGeoCount())).body},
+        UserInformationFailure{"ResultFalse",
+                               SoapReply(UserInformationAnswer("false", SampleChildren())).body},
+        UserInformationFailure{"ChildMissing",
+                               SoapReply(UserInformationAnswer("true", WithoutMaxGeoCount())).body},
         UserInformationFailure{"NotXml", kNotXml}),
     [](const ::testing::TestParamInfo<UserInformationFailure>& info) {
       return std::string(info.param.name);
@@ -233,8 +254,7 @@ class ServiceMessage : public ::testing::TestWithParam<MessageService> {
   void SetUp() override {
     BoundWaits();
     rv_env_ = MakeEnviron(rv_.Url("/RVWS/Service.asmx"), "rv-user", "uuid-r", "rv.host", 8082);
-    geo_env_ = MakeEnviron(geo_.Url("/KPWS/Service.asmx"), "geo-user", "uuid-g",
-                           "geo.host", 8083);
+    geo_env_ = MakeEnviron(geo_.Url("/KPWS/Service.asmx"), "geo-user", "uuid-g", "geo.host", 8083);
     ASSERT_EQ(NVX_RVWS_SetEnviron(&rv_env_), 1);
     ASSERT_EQ(NVX_RVWS_SetGeoEnviron(&geo_env_), 1);
     std::memset(out_, 0x7E, sizeof out_);
@@ -269,11 +289,9 @@ TEST_P(ServiceMessage, SendsTheNumberWithTheHostAndCopiesTheText) {
 
   EXPECT_EQ(other().RequestCount(), 0u);
   ASSERT_EQ(target().RequestCount(), 1u);
-  EXPECT_EQ(target().Body(0), Request(GetParam().op, GetParam().ns,
-                                      EnvironXml(target_env(), true),
+  EXPECT_EQ(target().Body(0), Request(GetParam().op, GetParam().ns, EnvironXml(target_env(), true),
                                       "<MsgNumber>-3</MsgNumber>"));
-  EXPECT_NE(target().Head(0).find(SoapAction(GetParam().ns, GetParam().op)),
-            std::string::npos)
+  EXPECT_NE(target().Head(0).find(SoapAction(GetParam().ns, GetParam().op)), std::string::npos)
       << target().Head(0);
 }
 
@@ -323,10 +341,10 @@ TEST_P(ServiceMessage, UnreadableAnswerGivesTheServiceCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Services, ServiceMessage,
-    ::testing::Values(MessageService{"RVWS", NVX_RVWS_GetRVWSMessage, "GetRVWSMessage",
-                                     kRvwsNs, 4501, "RVWSMessage取得に失敗しました", false},
-                      MessageService{"KPWS", NVX_KPWS_GetKPWSMessage, "GetKPWSMessage",
-                                     kKpwsNs, 4502, "KPWSMessage取得に失敗しました", true}),
+    ::testing::Values(MessageService{"RVWS", NVX_RVWS_GetRVWSMessage, "GetRVWSMessage", kRvwsNs,
+                                     4501, "RVWSMessage取得に失敗しました", false},
+                      MessageService{"KPWS", NVX_KPWS_GetKPWSMessage, "GetKPWSMessage", kKpwsNs,
+                                     4502, "KPWSMessage取得に失敗しました", true}),
     [](const ::testing::TestParamInfo<MessageService>& info) {
       return std::string(info.param.name);
     });

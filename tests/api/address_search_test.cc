@@ -65,9 +65,8 @@ struct Caller {
 
   // Every byte a search may write apart from GeoInfo.
   std::string Written() const {
-    return Bytes(search_address) + Bytes(create_full) + Bytes(search_code) +
-           Bytes(nearest) + Bytes(search_zip) + Bytes(addresses) + Bytes(zips) +
-           Bytes(count);
+    return Bytes(search_address) + Bytes(create_full) + Bytes(search_code) + Bytes(nearest) +
+           Bytes(search_zip) + Bytes(addresses) + Bytes(zips) + Bytes(count);
   }
   // The records after the first of each array.
   std::string Guards() const {
@@ -106,11 +105,11 @@ T* ArrayOf(Caller& c, T* array) {
 struct SearchCase {
   const char* op;
   int code;
-  bool enumeration;  // an Enum search: failure code instead of -1
-  bool has_array;    // takes an array
-  bool has_count;    // takes a count pointer
-  const char* text;  // the code or postal code it takes, or null
-  std::string body;  // what follows Environ for the caller's defaults (before <GeoInfo/>)
+  bool enumeration;        // an Enum search: failure code instead of -1
+  bool has_array;          // takes an array
+  bool has_count;          // takes a count pointer
+  const char* text;        // the code or postal code it takes, or null
+  std::string body;        // what follows Environ for the caller's defaults (before <GeoInfo/>)
   std::string empty_body;  // the same with count 0 (array searches)
   std::string results;     // one readable result
   std::string broken;      // a result that lacks a child
@@ -172,57 +171,54 @@ const std::vector<SearchCase>& Searches() {
                                                  ArrayOf(c, c.create_full), c.info_arg);
          },
          [](const Caller& c) { return TextOf(c.create_full[0].Tag); }, "answer-tag"});
-    s.push_back(
-        {"SearchAddressCode", 2501, false, true, false, nullptr,
-         param + "<Items><SearchAddressCodeItem><SearchAddressCode>13103</SearchAddressCode>"
-                 "<AddressItem/><Tag/></SearchAddressCodeItem></Items>",
-         param + "<Items></Items>",
-         Items("<SearchAddressCodeItem><SearchAddressCode>13103</SearchAddressCode>" +
-               AddressXml("AddressItem", address) +
-               "<Tag>answer-tag</Tag></SearchAddressCodeItem>"),
-         Items("<SearchAddressCodeItem><SearchAddressCode>13103</SearchAddressCode>"
-               "<Tag>t</Tag></SearchAddressCodeItem>"),
-         [](Caller& c) {
-           return NVX_KPWS_SearchAddressCd(c.environ_arg, c.param_arg, c.n,
-                                           ArrayOf(c, c.search_code), c.info_arg);
-         },
-         [](const Caller& c) { return TextOf(c.search_code[0].Tag); }, "answer-tag"});
-    s.push_back(
-        {"CountLowerAddressByCode", 2503, false, false, true, "13103",
-         param + "<SearchAddressCode>13103</SearchAddressCode><Count>0</Count>", "",
-         "<Count>42</Count>", "<Total>42</Total>",
-         [](Caller& c) {
-           return NVX_KPWS_CountLowerAddressByCd(c.environ_arg, c.param_arg, c.text_arg,
-                                                 c.count_arg, c.info_arg);
-         },
-         [](const Caller& c) { return std::to_string(c.count); }, "42"});
-    s.push_back(
-        {"EnumLowerAddressByCode", 2504, true, true, true, "13103",
-         param + "<SearchAddressCode>13103</SearchAddressCode>", "",
-         Items(AddressXml("AddressItem", address)),
-         Items("<AddressItem><AddressLevel>1</AddressLevel></AddressItem>"),
-         [](Caller& c) {
-           return NVX_KPWS_EnumLowerAddressByCd(c.environ_arg, c.param_arg, c.text_arg, c.n,
-                                                ArrayOf(c, c.addresses), c.count_arg,
-                                                c.info_arg);
-         },
-         [](const Caller& c) { return TextOf(c.addresses[0].AddressCode); }, address.code});
-    s.push_back(
-        {"GetNearestAddress", 2506, false, true, false, nullptr,
-         param + "<Items><GetNearestAddressItem><SearchLon>139.745</SearchLon>"
-                 "<SearchLat>35.658</SearchLat><FullAddress/><AddressItem/>"
-                 "<Distance>1000.000000</Distance><Tag/></GetNearestAddressItem></Items>",
-         param + "<Items></Items>",
-         Items("<GetNearestAddressItem><FullAddress>東京都港区芝公園</FullAddress>" +
-               AddressXml("AddressItem", address) +
-               "<Distance>12.5</Distance><Tag>answer-tag</Tag></GetNearestAddressItem>"),
-         Items("<GetNearestAddressItem><FullAddress>f</FullAddress><Tag>t</Tag>"
-               "</GetNearestAddressItem>"),
-         [](Caller& c) {
-           return NVX_KPWS_GetNearestAddress(c.environ_arg, c.param_arg, c.n,
-                                             ArrayOf(c, c.nearest), c.info_arg);
-         },
-         [](const Caller& c) { return TextOf(c.nearest[0].Tag); }, "answer-tag"});
+    s.push_back({"SearchAddressCode", 2501, false, true, false, nullptr,
+                 param +
+                     "<Items><SearchAddressCodeItem><SearchAddressCode>13103</SearchAddressCode>"
+                     "<AddressItem/><Tag/></SearchAddressCodeItem></Items>",
+                 param + "<Items></Items>",
+                 Items("<SearchAddressCodeItem><SearchAddressCode>13103</SearchAddressCode>" +
+                       AddressXml("AddressItem", address) +
+                       "<Tag>answer-tag</Tag></SearchAddressCodeItem>"),
+                 Items("<SearchAddressCodeItem><SearchAddressCode>13103</SearchAddressCode>"
+                       "<Tag>t</Tag></SearchAddressCodeItem>"),
+                 [](Caller& c) {
+                   return NVX_KPWS_SearchAddressCd(c.environ_arg, c.param_arg, c.n,
+                                                   ArrayOf(c, c.search_code), c.info_arg);
+                 },
+                 [](const Caller& c) { return TextOf(c.search_code[0].Tag); }, "answer-tag"});
+    s.push_back({"CountLowerAddressByCode", 2503, false, false, true, "13103",
+                 param + "<SearchAddressCode>13103</SearchAddressCode><Count>0</Count>", "",
+                 "<Count>42</Count>", "<Total>42</Total>",
+                 [](Caller& c) {
+                   return NVX_KPWS_CountLowerAddressByCd(c.environ_arg, c.param_arg, c.text_arg,
+                                                         c.count_arg, c.info_arg);
+                 },
+                 [](const Caller& c) { return std::to_string(c.count); }, "42"});
+    s.push_back({"EnumLowerAddressByCode", 2504, true, true, true, "13103",
+                 param + "<SearchAddressCode>13103</SearchAddressCode>", "",
+                 Items(AddressXml("AddressItem", address)),
+                 Items("<AddressItem><AddressLevel>1</AddressLevel></AddressItem>"),
+                 [](Caller& c) {
+                   return NVX_KPWS_EnumLowerAddressByCd(c.environ_arg, c.param_arg, c.text_arg, c.n,
+                                                        ArrayOf(c, c.addresses), c.count_arg,
+                                                        c.info_arg);
+                 },
+                 [](const Caller& c) { return TextOf(c.addresses[0].AddressCode); }, address.code});
+    s.push_back({"GetNearestAddress", 2506, false, true, false, nullptr,
+                 param + "<Items><GetNearestAddressItem><SearchLon>139.745</SearchLon>"
+                         "<SearchLat>35.658</SearchLat><FullAddress/><AddressItem/>"
+                         "<Distance>1000.000000</Distance><Tag/></GetNearestAddressItem></Items>",
+                 param + "<Items></Items>",
+                 Items("<GetNearestAddressItem><FullAddress>東京都港区芝公園</FullAddress>" +
+                       AddressXml("AddressItem", address) +
+                       "<Distance>12.5</Distance><Tag>answer-tag</Tag></GetNearestAddressItem>"),
+                 Items("<GetNearestAddressItem><FullAddress>f</FullAddress><Tag>t</Tag>"
+                       "</GetNearestAddressItem>"),
+                 [](Caller& c) {
+                   return NVX_KPWS_GetNearestAddress(c.environ_arg, c.param_arg, c.n,
+                                                     ArrayOf(c, c.nearest), c.info_arg);
+                 },
+                 [](const Caller& c) { return TextOf(c.nearest[0].Tag); }, "answer-tag"});
     s.push_back(
         {"SearchZip", 2507, false, true, false, nullptr,
          param + "<Items><SearchZipItem><SearchZip>1050011</SearchZip>"
@@ -235,32 +231,30 @@ const std::vector<SearchCase>& Searches() {
          Items("<SearchZipItem><AddressLevel>7</AddressLevel><AddressCode>1</AddressCode>"
                "<FullAddress/><Lon/><Lat/><Tag>t</Tag></SearchZipItem>"),
          [](Caller& c) {
-           return NVX_KPWS_SearchZip(c.environ_arg, c.param_arg, c.n,
-                                     ArrayOf(c, c.search_zip), c.info_arg);
+           return NVX_KPWS_SearchZip(c.environ_arg, c.param_arg, c.n, ArrayOf(c, c.search_zip),
+                                     c.info_arg);
          },
          [](const Caller& c) { return TextOf(c.search_zip[0].Tag); }, "answer-tag"});
-    s.push_back(
-        {"CountAddressByZip", 2508, false, false, true, "1050011",
-         param + "<SearchZip>1050011</SearchZip><Count>0</Count>", "", "<Count>42</Count>",
-         "<Total>42</Total>",
-         [](Caller& c) {
-           return NVX_KPWS_CountAddressByZip(c.environ_arg, c.param_arg, c.text_arg,
-                                             c.count_arg, c.info_arg);
-         },
-         [](const Caller& c) { return std::to_string(c.count); }, "42"});
-    s.push_back(
-        {"EnumAddressByZip", 2509, true, true, true, "1050011",
-         param + "<SearchZip>1050011</SearchZip><Count>0</Count>", "",
-         Items("<ZipItem><AddressLevel>7</AddressLevel><AddressCode>13103001</AddressCode>"
-               "<FullAddress>東京都港区芝公園</FullAddress><Zip>1050011</Zip>"
-               "<Lon>139.745</Lon><Lat>35.658</Lat></ZipItem>"),
-         Items("<ZipItem><AddressLevel>7</AddressLevel><AddressCode>1</AddressCode>"
-               "<FullAddress/><Lon/><Lat/></ZipItem>"),
-         [](Caller& c) {
-           return NVX_KPWS_EnumAddressByZip(c.environ_arg, c.param_arg, c.text_arg, c.n,
-                                            ArrayOf(c, c.zips), c.count_arg, c.info_arg);
-         },
-         [](const Caller& c) { return TextOf(c.zips[0].AddressCode); }, "13103001"});
+    s.push_back({"CountAddressByZip", 2508, false, false, true, "1050011",
+                 param + "<SearchZip>1050011</SearchZip><Count>0</Count>", "", "<Count>42</Count>",
+                 "<Total>42</Total>",
+                 [](Caller& c) {
+                   return NVX_KPWS_CountAddressByZip(c.environ_arg, c.param_arg, c.text_arg,
+                                                     c.count_arg, c.info_arg);
+                 },
+                 [](const Caller& c) { return std::to_string(c.count); }, "42"});
+    s.push_back({"EnumAddressByZip", 2509, true, true, true, "1050011",
+                 param + "<SearchZip>1050011</SearchZip><Count>0</Count>", "",
+                 Items("<ZipItem><AddressLevel>7</AddressLevel><AddressCode>13103001</AddressCode>"
+                       "<FullAddress>東京都港区芝公園</FullAddress><Zip>1050011</Zip>"
+                       "<Lon>139.745</Lon><Lat>35.658</Lat></ZipItem>"),
+                 Items("<ZipItem><AddressLevel>7</AddressLevel><AddressCode>1</AddressCode>"
+                       "<FullAddress/><Lon/><Lat/></ZipItem>"),
+                 [](Caller& c) {
+                   return NVX_KPWS_EnumAddressByZip(c.environ_arg, c.param_arg, c.text_arg, c.n,
+                                                    ArrayOf(c, c.zips), c.count_arg, c.info_arg);
+                 },
+                 [](const Caller& c) { return TextOf(c.zips[0].AddressCode); }, "13103001"});
     return s;
   }();
   return searches;
@@ -397,31 +391,32 @@ TEST_P(AddressSearchWithItemList, CountZeroSendsNoItems) {
                                      search().empty_body + "<GeoInfo/>"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, AddressSearchWithArray,
-    ::testing::ValuesIn(SearchesWhere([](const SearchCase& s) { return s.has_array; })),
-    SearchName);
-INSTANTIATE_TEST_SUITE_P(
-    All, AddressSearchWithItemList,
-    ::testing::ValuesIn(SearchesWhere([](const SearchCase& s) { return !s.empty_body.empty(); })),
-    SearchName);
+INSTANTIATE_TEST_SUITE_P(All, AddressSearchWithArray,
+                         ::testing::ValuesIn(SearchesWhere([](const SearchCase& s) {
+                           return s.has_array;
+                         })),
+                         SearchName);
+INSTANTIATE_TEST_SUITE_P(All, AddressSearchWithItemList,
+                         ::testing::ValuesIn(SearchesWhere([](const SearchCase& s) {
+                           return !s.empty_body.empty();
+                         })),
+                         SearchName);
 
 // ---------------------------------------------------------------------------
 // How the result element is judged.
 
 struct ResultCase {
   const char* name;
-  const char* text;      // the text of "<OP>Result"
-  int returned;          // what the search returns
-  bool fails;            // sets the search's failure
-  bool with_response;    // the response element is there
+  const char* text;    // the text of "<OP>Result"
+  int returned;        // what the search returns
+  bool fails;          // sets the search's failure
+  bool with_response;  // the response element is there
 };
 
 void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
-class AddressSearchResult
-    : public SearchTest,
-      public ::testing::TestWithParam<std::tuple<size_t, ResultCase>> {
+class AddressSearchResult : public SearchTest,
+                            public ::testing::TestWithParam<std::tuple<size_t, ResultCase>> {
  protected:
   void SetUp() override { Prepare(search()); }
   const SearchCase& search() const { return Searches()[std::get<0>(GetParam())]; }
@@ -456,13 +451,12 @@ TEST_P(AddressSearchResult, WritesNothingUnlessTheResultIsZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, AddressSearchResult,
-    ::testing::Combine(
-        ::testing::Range<size_t>(0, 9),
-        ::testing::Values(ResultCase{"Twelve", "12", 12, true, true},
-                          ResultCase{"MinusThree", "-3", -3, true, true},
-                          ResultCase{"DoubleZero", "00", 0, false, true},
-                          ResultCase{"NotXml", kNotXml, -1, true, false},
-                          ResultCase{"ResultMissing", nullptr, -1, true, false})),
+    ::testing::Combine(::testing::Range<size_t>(0, 9),
+                       ::testing::Values(ResultCase{"Twelve", "12", 12, true, true},
+                                         ResultCase{"MinusThree", "-3", -3, true, true},
+                                         ResultCase{"DoubleZero", "00", 0, false, true},
+                                         ResultCase{"NotXml", kNotXml, -1, true, false},
+                                         ResultCase{"ResultMissing", nullptr, -1, true, false})),
     [](const ::testing::TestParamInfo<std::tuple<size_t, ResultCase>>& info) {
       return std::string(Searches()[std::get<0>(info.param)].op) + "_" +
              std::get<1>(info.param).name;
@@ -505,12 +499,24 @@ class AddressSearchNull : public SearchTest, public ::testing::TestWithParam<Nul
 TEST_P(AddressSearchNull, FailsWithTheSearchCode) {
   const SearchCase& s = Searches()[GetParam().search];
   switch (GetParam().which) {
-    case Null::kEnviron: caller_.environ_arg = nullptr; break;
-    case Null::kParam: caller_.param_arg = nullptr; break;
-    case Null::kInfo: caller_.info_arg = nullptr; break;
-    case Null::kCount: caller_.count_arg = nullptr; break;
-    case Null::kArray: caller_.null_array = true; break;
-    case Null::kText: caller_.text_arg = nullptr; break;
+    case Null::kEnviron:
+      caller_.environ_arg = nullptr;
+      break;
+    case Null::kParam:
+      caller_.param_arg = nullptr;
+      break;
+    case Null::kInfo:
+      caller_.info_arg = nullptr;
+      break;
+    case Null::kCount:
+      caller_.count_arg = nullptr;
+      break;
+    case Null::kArray:
+      caller_.null_array = true;
+      break;
+    case Null::kText:
+      caller_.text_arg = nullptr;
+      break;
   }
   server_.Push(SoapReply(SearchAnswer(s.op, "0", s.results)));
   const std::string written = caller_.Written();
@@ -572,10 +578,8 @@ TEST_F(EachSearch, SearchAddressShowsItsBoxWhenItFails) {
   MessageBoxRecorder boxes;
   RefusingEndpoint refusing;
   SetText(caller_.environ.WSURL, refusing.Url());
-  EXPECT_EQ(NVX_KPWS_SearchAddress(env(), param(), 9, 1, caller_.search_address, info()),
-            5010);
-  EXPECT_EQ(NVX_KPWS_SearchAddress(nullptr, param(), 9, 1, caller_.search_address, info()),
-            -1);
+  EXPECT_EQ(NVX_KPWS_SearchAddress(env(), param(), 9, 1, caller_.search_address, info()), 5010);
+  EXPECT_EQ(NVX_KPWS_SearchAddress(nullptr, param(), 9, 1, caller_.search_address, info()), -1);
   EXPECT_EQ(NVX_KPWS_SearchAddress(env(), param(), 9, 1, nullptr, info()), -1);
   ASSERT_EQ(boxes.boxes().size(), 3u);
   EXPECT_EQ(boxes.boxes()[0].text, "東京都港区芝公園");
@@ -653,11 +657,12 @@ TEST_P(SearchAddressCodeTrim, TrimsTheCallersCodeInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SearchAddressCodeTrim,
-    ::testing::Values(
-        TrimCase{"BlanksWithoutTerminator", "13" + std::string(22, ' '), "13",
-                 "13" + std::string(22, '\0')},
-        TrimCase{"BlanksWithTerminator", "13" + std::string(20, ' ') + std::string(2, '\0'),
-                 "13" + std::string(20, ' '), "13" + std::string(20, ' ') + std::string(2, '\0')}),
+    ::testing::Values(TrimCase{"BlanksWithoutTerminator", "13" + std::string(22, ' '), "13",
+                               "13" + std::string(22, '\0')},
+                      TrimCase{"BlanksWithTerminator",
+                               "13" + std::string(20, ' ') + std::string(2, '\0'),
+                               "13" + std::string(20, ' '),
+                               "13" + std::string(20, ' ') + std::string(2, '\0')}),
     [](const ::testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EachSearch, SearchAddressCodeWritesTheAddressAndTheTag) {
@@ -675,14 +680,12 @@ TEST_F(EachSearch, EnumLowerTooSmallArrayGivesTheNeededCountAndWritesNothing) {
   std::memset(items, 'z', sizeof items);
   const std::string before = Bytes(items);
   const std::string info_before = Bytes(caller_.info);
-  Push("EnumLowerAddressByCode",
-       Items(AddressXml("AddressItem", SampleAddress(1)) +
-             AddressXml("AddressItem", SampleAddress(2)) +
-             AddressXml("AddressItem", SampleAddress(3))) +
-           kAnswerGeoInfo);
+  Push("EnumLowerAddressByCode", Items(AddressXml("AddressItem", SampleAddress(1)) +
+                                       AddressXml("AddressItem", SampleAddress(2)) +
+                                       AddressXml("AddressItem", SampleAddress(3))) +
+                                     kAnswerGeoInfo);
   int count = -1;
-  EXPECT_EQ(NVX_KPWS_EnumLowerAddressByCd(env(), param(), "13103", 2, items, &count, info()),
-            2505);
+  EXPECT_EQ(NVX_KPWS_EnumLowerAddressByCd(env(), param(), "13103", 2, items, &count, info()), 2505);
   EXPECT_EQ(ReadLastError(),
             Failure(2505, "EnumLowerAddressByCodeで引数GeoAddressItem数が足りません"));
   EXPECT_EQ(count, 3);
@@ -693,13 +696,11 @@ TEST_F(EachSearch, EnumLowerTooSmallArrayGivesTheNeededCountAndWritesNothing) {
 TEST_F(EachSearch, EnumLowerFillsAnArrayOfExactlyTheNeededSize) {
   GeoAddressItem items[3];
   std::memset(items, 'z', sizeof items);
-  Push("EnumLowerAddressByCode",
-       Items(AddressXml("AddressItem", SampleAddress(1)) +
-             AddressXml("AddressItem", SampleAddress(2)) +
-             AddressXml("AddressItem", SampleAddress(3))));
+  Push("EnumLowerAddressByCode", Items(AddressXml("AddressItem", SampleAddress(1)) +
+                                       AddressXml("AddressItem", SampleAddress(2)) +
+                                       AddressXml("AddressItem", SampleAddress(3))));
   int count = -1;
-  EXPECT_EQ(NVX_KPWS_EnumLowerAddressByCd(env(), param(), "13103", 3, items, &count, info()),
-            0);
+  EXPECT_EQ(NVX_KPWS_EnumLowerAddressByCd(env(), param(), "13103", 3, items, &count, info()), 0);
   EXPECT_EQ(count, 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Describe(items[i]), Describe(SampleAddress(i + 1))) << "record " << i;
@@ -755,8 +756,7 @@ TEST_F(EachSearch, NearestTrimsAndEscapesTheCallersPosition) {
   EXPECT_NE(SentBody().find("<SearchLon>139.745</SearchLon><SearchLat>35&amp;658</SearchLat>"),
             std::string::npos)
       << SentBody();
-  EXPECT_EQ(std::string(caller_.nearest[0].SearchLon, 32),
-            "139.745" + std::string(32 - 7, '\0'));
+  EXPECT_EQ(std::string(caller_.nearest[0].SearchLon, 32), "139.745" + std::string(32 - 7, '\0'));
   EXPECT_EQ(std::string(caller_.nearest[0].SearchLat, 32), "35&658" + std::string(32 - 6, '\0'));
 }
 
@@ -829,8 +829,7 @@ TEST_P(AddressSearchOutOfMemory, ReturnsZeroWithTheSearchCode) {
     int report[2] = {0, 0};
     const int count = 1 << 19;
     void* items = mmap(nullptr, static_cast<size_t>(count) * GetParam().item_size,
-                       PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                       -1, 0);
+                       PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     rlimit limit{};
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = AddressSpaceInUse() + (32u << 20);
@@ -861,8 +860,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutOfMemoryCase{"SearchAddress", 2500, sizeof(SearchAddressItem),
                         [](Environ* e, AddressSearchParam* p, void* items, int n, GeoInfo* i) {
-                          return NVX_KPWS_SearchAddress(
-                              e, p, 0, n, static_cast<SearchAddressItem*>(items), i);
+                          return NVX_KPWS_SearchAddress(e, p, 0, n,
+                                                        static_cast<SearchAddressItem*>(items), i);
                         }},
         OutOfMemoryCase{"CreateFullAddressByCode", 2502, sizeof(CreateFullAddressByCodeItem),
                         [](Environ* e, AddressSearchParam* p, void* items, int n, GeoInfo* i) {
@@ -881,8 +880,7 @@ INSTANTIATE_TEST_SUITE_P(
                         }},
         OutOfMemoryCase{"SearchZip", 2507, sizeof(SearchZipItem),
                         [](Environ* e, AddressSearchParam* p, void* items, int n, GeoInfo* i) {
-                          return NVX_KPWS_SearchZip(e, p, n, static_cast<SearchZipItem*>(items),
-                                                    i);
+                          return NVX_KPWS_SearchZip(e, p, n, static_cast<SearchZipItem*>(items), i);
                         }}),
     [](const ::testing::TestParamInfo<OutOfMemoryCase>& info) {
       return std::string(info.param.op);

@@ -25,16 +25,15 @@ std::string ZipXml(int i) {
   std::string n = std::to_string(i);
   return "<ZipItem>" + Element("AddressLevel", std::to_string(4 + i)) +
          Element("AddressCode", "1310300" + n) + Element("FullAddress", "東京都港区芝公園" + n) +
-         Element("Zip", "105001" + n) + Element("Lon", "139.74" + n) +
-         Element("Lat", "35.65" + n) + "</ZipItem>";
+         Element("Zip", "105001" + n) + Element("Lon", "139.74" + n) + Element("Lat", "35.65" + n) +
+         "</ZipItem>";
 }
 
 class ZipSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     BoundWaits();
-    env_ = MakeEnviron(server_.Url("/KPWS/Service.asmx"), "caller", "uuid-c", "caller.host",
-                       8443);
+    env_ = MakeEnviron(server_.Url("/KPWS/Service.asmx"), "caller", "uuid-c", "caller.host", 8443);
     param_ = MakeSearchParam();
     std::memset(&info_, 'g', sizeof info_);
     std::memset(items_, 'z', sizeof items_);
@@ -104,8 +103,7 @@ TEST_F(ZipSearch, EnumAddressByZipTooSmallArrayGivesTheNeededCountAndWritesNothi
   const std::string before = Bytes(zips_);
   const std::string info_before = Bytes(info_);
   int count = -1;
-  EXPECT_EQ(NVX_KPWS_EnumAddressByZip(&env_, &param_, "1050011", 5, zips_, &count, &info_),
-            2510);
+  EXPECT_EQ(NVX_KPWS_EnumAddressByZip(&env_, &param_, "1050011", 5, zips_, &count, &info_), 2510);
   EXPECT_EQ(ReadLastError(), Failure(2510, "EnumAddressByZipで引数GeoAddressItem数が足りません"));
   EXPECT_EQ(count, 7);
   EXPECT_EQ(Bytes(zips_), before);

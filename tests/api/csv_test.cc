@@ -1,7 +1,6 @@
 // Location lists in CSV files: saving in the full and the short form, and
 // loading the short form back.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -46,10 +45,9 @@ Loc MakeLoc(const std::string& node, const std::string& lon, const std::string& 
   SetText(loc.Lon, lon);
   SetText(loc.Lat, lat);
   SetText(loc.Tag, tag);
-  int32_t* figures[] = {&loc.Time,        &loc.DSec,        &loc.Dist,
-                        &loc.HighwayTime, &loc.HighwayDSec, &loc.HighwayDist,
-                        &loc.Toll_SS,     &loc.Toll_S,      &loc.Toll_M,
-                        &loc.Toll_L,      &loc.Toll_LL};
+  int32_t* figures[] = {&loc.Time,        &loc.DSec,        &loc.Dist,    &loc.HighwayTime,
+                        &loc.HighwayDSec, &loc.HighwayDist, &loc.Toll_SS, &loc.Toll_S,
+                        &loc.Toll_M,      &loc.Toll_L,      &loc.Toll_LL};
   int value = first;
   for (int32_t* figure : figures) *figure = value++;
   return loc;
@@ -70,10 +68,9 @@ std::vector<Loc> StoredLocs() {
 // The lines of each form, as the library must write them.
 std::string FullLine(const Loc& l) {
   char line[1024];
-  std::snprintf(line, sizeof line, "%s,%s,%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s\r\n",
-                l.Node, l.Lon, l.Lat, l.Time, l.DSec, l.Dist, l.HighwayTime,
-                l.HighwayDSec, l.HighwayDist, l.Toll_SS, l.Toll_S, l.Toll_M, l.Toll_L,
-                l.Toll_LL, l.Tag);
+  std::snprintf(line, sizeof line, "%s,%s,%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s\r\n", l.Node,
+                l.Lon, l.Lat, l.Time, l.DSec, l.Dist, l.HighwayTime, l.HighwayDSec, l.HighwayDist,
+                l.Toll_SS, l.Toll_S, l.Toll_M, l.Toll_L, l.Toll_LL, l.Tag);
   return line;
 }
 
@@ -92,11 +89,15 @@ struct SaveForm {
 };
 
 const SaveForm kForms[] = {
-    {"full form", NVX_RVWS_SaveLocsbyCSV, FullLine,
+    {"full form",
+     NVX_RVWS_SaveLocsbyCSV,
+     FullLine,
      {1901, u8"Locs保存がキャンセルされました"},
      {1902, u8"Locs保存ファイルオープンに失敗しました"},
      {1903, u8"Locs保存ファイル書き込みに失敗しました"}},
-    {"short form", NVX_RVWS_SaveLocationbyCSV, ShortLine,
+    {"short form",
+     NVX_RVWS_SaveLocationbyCSV,
+     ShortLine,
      {1911, u8"Loc保存がキャンセルされました"},
      {1912, u8"Loc保存ファイルオープンに失敗しました"},
      {1913, u8"Loc保存ファイル書き込みに失敗しました"}},
@@ -147,12 +148,12 @@ TEST_F(CsvSave, LinesAsWritten) {
   std::string brief = dir_.File("short.csv");
   ASSERT_EQ(NVX_RVWS_SaveLocsbyCSV(full.c_str()), 1);
   ASSERT_EQ(NVX_RVWS_SaveLocationbyCSV(brief.c_str()), 1);
-  EXPECT_EQ(ReadFile(full),
-            "N1,139.691706,35.689487,1,2,3,4,5,6,7,8,9,10,11," + Sjis(u8"東京都庁") +
-                "\r\n"
-                "N2,135.502165,34.693737,-5,-4,-3,-2,-1,0,1,2,3,4,5,osaka\r\n"
-                ",,,1000000,1000001,1000002,1000003,1000004,1000005,1000006,"
-                "1000007,1000008,1000009,1000010,\r\n");
+  EXPECT_EQ(ReadFile(full), "N1,139.691706,35.689487,1,2,3,4,5,6,7,8,9,10,11," +
+                                Sjis(u8"東京都庁") +
+                                "\r\n"
+                                "N2,135.502165,34.693737,-5,-4,-3,-2,-1,0,1,2,3,4,5,osaka\r\n"
+                                ",,,1000000,1000001,1000002,1000003,1000004,1000005,1000006,"
+                                "1000007,1000008,1000009,1000010,\r\n");
   EXPECT_EQ(ReadFile(brief), "N1,139.691706,35.689487," + Sjis(u8"東京都庁") +
                                  "\r\nN2,135.502165,34.693737,osaka\r\n,,,\r\n");
 }
@@ -402,13 +403,17 @@ TEST_F(CsvLoad, FieldsAreSeparatedByRunsOfCommasBlanksAndTabs) {
       {"blanks alone", "  N1   139.7 35.6 tag  \r\n", {n1}},
       {"tabs", "N1\t139.7\t,\t35.6\t\ttag\n", {n1}},
       {"no line end", "N1,139.7,35.6,tag", {n1}},
-      {"quotes are text", "\"N1\",'139.7',35.6,\"tag\"\r\n",
+      {"quotes are text",
+       "\"N1\",'139.7',35.6,\"tag\"\r\n",
        {{"\"N1\"", "'139.7'", "35.6", "\"tag\""}}},
-      {"LF and CR LF mixed", "a,1,2,t1\nb,3,4,t2\r\nc,5,6,t3",
+      {"LF and CR LF mixed",
+       "a,1,2,t1\nb,3,4,t2\r\nc,5,6,t3",
        {{"a", "1", "2", "t1"}, {"b", "3", "4", "t2"}, {"c", "5", "6", "t3"}}},
-      {"Japanese", Sjis(u8"本社,139.7,35.6,東京～本社\r\n"),
+      {"Japanese",
+       Sjis(u8"本社,139.7,35.6,東京～本社\r\n"),
        {{Sjis(u8"本社"), "139.7", "35.6", Sjis(u8"東京～本社")}}},
-      {"more columns, same count", "a,1,2,t,x,y\r\nb,3,4,u,x,y\r\n",
+      {"more columns, same count",
+       "a,1,2,t,x,y\r\nb,3,4,u,x,y\r\n",
        {{"a", "1", "2", "t"}, {"b", "3", "4", "u"}}},
   };
   for (const Case& c : cases) {
@@ -425,12 +430,13 @@ TEST_F(CsvLoad, EveryLineNeedsTheColumnsOfTheFirst) {
     int line;
     std::vector<Texts> kept;
   } cases[] = {
-      {"blank inside a tag", "a,1,2,t\nb,1,2,two words\nc,1,2,t\n", 2,
-       {{"a", "1", "2", "t"}}},
+      {"blank inside a tag", "a,1,2,t\nb,1,2,two words\nc,1,2,t\n", 2, {{"a", "1", "2", "t"}}},
       {"first line of three fields", "a,1,2\nb,1,2\n", 1, {}},
       {"empty line at the end", "a,1,2,t\r\n\r\n", 2, {{"a", "1", "2", "t"}}},
       {"separators alone", "a,1,2,t\r\n , \t,\r\nb,1,2,t\r\n", 2, {{"a", "1", "2", "t"}}},
-      {"line three short", "a,1,2,t\nb,3,4,u\nc,5,6\n", 3,
+      {"line three short",
+       "a,1,2,t\nb,3,4,u\nc,5,6\n",
+       3,
        {{"a", "1", "2", "t"}, {"b", "3", "4", "u"}}},
       {"fewer than the first", "a,1,2,t,x\nb,1,2,t\n", 2, {{"a", "1", "2", "t"}}},
       {"empty first line", "\na,1,2,t\n", 1, {}},
@@ -473,11 +479,13 @@ TEST_F(CsvLoad, LongFieldsAreCut) {
     std::string line;
     Texts loc;
   } cases[] = {
-      {"ASCII", a40 + "," + a40 + "," + a40 + "," + t200,
+      {"ASCII",
+       a40 + "," + a40 + "," + a40 + "," + t200,
        {a40.substr(0, 31), a40.substr(0, 31), a40.substr(0, 31), t200.substr(0, 126)}},
       // 'aa' and fourteen characters make 30 bytes; the fifteenth would end
       // at byte 32.  'a' and sixty-two make 125; the next would end at 127.
-      {"double-byte", node_jp + ",1,2," + tag_jp,
+      {"double-byte",
+       node_jp + ",1,2," + tag_jp,
        {node_jp.substr(0, 30), "1", "2", tag_jp.substr(0, 125)}},
   };
   for (const Case& c : cases) {
@@ -489,8 +497,8 @@ TEST_F(CsvLoad, LongFieldsAreCut) {
 
 TEST_F(CsvLoad, FullFormFileTakesTheTimeAsTag) {
   NVX_RVWS_ClearLocs();
-  AddLocs({MakeLoc("N1", "139.7", "35.6", "tag1", 120), MakeLoc("N2", "135.5", "34.6",
-                                                                "tag2", -7)});
+  AddLocs(
+      {MakeLoc("N1", "139.7", "35.6", "tag1", 120), MakeLoc("N2", "135.5", "34.6", "tag2", -7)});
   std::string path = dir_.File("full.csv");
   ASSERT_EQ(NVX_RVWS_SaveLocsbyCSV(path.c_str()), 1);
   EXPECT_EQ(NVX_RVWS_LoadLocationbyCSV(path.c_str()), 2);

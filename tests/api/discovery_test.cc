@@ -49,8 +49,7 @@ struct Network {
 std::string NWInfoXml(const Network& n) {
   return "<NWInfo>" + Element("Folder", n.folder) + Element("Note", n.note) +
          Element("IsDetailExist", n.detail) + Element("IsTollExist", n.toll) +
-         Element("NWID", n.id) + Element("NWID_WithoutSpeed", n.id_without_speed) +
-         "</NWInfo>";
+         Element("NWID", n.id) + Element("NWID_WithoutSpeed", n.id_without_speed) + "</NWInfo>";
 }
 
 std::string NWInfosAnswer(const std::string& result, const std::vector<Network>& networks) {
@@ -78,8 +77,8 @@ class Discovery : public ::testing::Test {
  protected:
   void SetUp() override {
     BoundWaits();
-    env_ = MakeEnviron(admin_.Url("/RVAdmin/Admin.asmx"), "admin-user", "uuid-a",
-                       "admin.host", 8081);
+    env_ =
+        MakeEnviron(admin_.Url("/RVAdmin/Admin.asmx"), "admin-user", "uuid-a", "admin.host", 8081);
     ASSERT_EQ(NVX_RVWS_SetEnviron(&env_), 1);
   }
 
@@ -105,11 +104,9 @@ TEST_F(Discovery, CountSendsHundredPlaceholdersAndKeepsTheNetworks) {
   ASSERT_EQ(admin_.RequestCount(), 1u);
   std::string placeholders;
   for (int i = 0; i < 100; ++i) placeholders += kPlaceholderNWInfo;
-  EXPECT_EQ(admin_.Body(0),
-            Request("GetUsableNWInfos", kAdminNs, EnvironXml(env_, false),
-                    "<NWInfos>" + placeholders + "</NWInfos>"));
-  EXPECT_NE(admin_.Head(0).find(SoapAction(kAdminNs, "GetUsableNWInfos")),
-            std::string::npos)
+  EXPECT_EQ(admin_.Body(0), Request("GetUsableNWInfos", kAdminNs, EnvironXml(env_, false),
+                                    "<NWInfos>" + placeholders + "</NWInfos>"));
+  EXPECT_NE(admin_.Head(0).find(SoapAction(kAdminNs, "GetUsableNWInfos")), std::string::npos)
       << admin_.Head(0);
 
   const NWInfo expected[] = {RecordOf(kKanto, 1, 0), RecordOf(kKansai, 0, 1)};
@@ -181,19 +178,17 @@ INSTANTIATE_TEST_SUITE_P(
         CountFailureCase{"ResultFalse", Envelope(NWInfosAnswer("false", {kKanto}))},
         CountFailureCase{
             "ResultMissing",
-            Envelope("<GetUsableNWInfosResponse xmlns=\"" + std::string(kAdminNs) +
-                     "\"><NWInfos>" + NWInfoXml(kKanto) +
-                     "</NWInfos></GetUsableNWInfosResponse>")},
+            Envelope("<GetUsableNWInfosResponse xmlns=\"" + std::string(kAdminNs) + "\"><NWInfos>" +
+                     NWInfoXml(kKanto) + "</NWInfos></GetUsableNWInfosResponse>")},
         CountFailureCase{"OtherResponseElement",
                          Envelope(Answer("GetUsableRVServer", kAdminNs, "true",
                                          Element("NWInfos", NWInfoXml(kKanto))))},
-        CountFailureCase{
-            "NetworkLacksAChild",
-            Envelope(Answer("GetUsableNWInfos", kAdminNs, "true",
-                            "<NWInfos><NWInfo><Folder>F</Folder><Note></Note>"
-                            "<IsDetailExist>true</IsDetailExist>"
-                            "<IsTollExist>true</IsTollExist><NWID>x</NWID>"
-                            "</NWInfo></NWInfos>"))},
+        CountFailureCase{"NetworkLacksAChild",
+                         Envelope(Answer("GetUsableNWInfos", kAdminNs, "true",
+                                         "<NWInfos><NWInfo><Folder>F</Folder><Note></Note>"
+                                         "<IsDetailExist>true</IsDetailExist>"
+                                         "<IsTollExist>true</IsTollExist><NWID>x</NWID>"
+                                         "</NWInfo></NWInfos>"))},
         CountFailureCase{"NotXml", kNotXml}),
     [](const ::testing::TestParamInfo<CountFailureCase>& info) {
       return std::string(info.param.name);
@@ -247,29 +242,25 @@ struct FlagCase {
   const char* toll_text;
 };
 
-void PrintTo(const FlagCase& c, std::ostream* os) {
-  *os << c.detail << "/" << c.toll;
-}
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.detail << "/" << c.toll; }
 
 class RVServerFlags : public RVServer, public ::testing::WithParamInterface<FlagCase> {};
 
 TEST_P(RVServerFlags, SendsTheNetworkAndSwitchesTheDistanceIdentity) {
   network_.IsDetailExist = GetParam().detail;
   network_.IsTollExist = GetParam().toll;
-  admin_.Push(SoapReply(
-      Answer("GetUsableRVServer", kAdminNs, "true", AnswerEnviron(found_))));
+  admin_.Push(SoapReply(Answer("GetUsableRVServer", kAdminNs, "true", AnswerEnviron(found_))));
   ASSERT_EQ(NVX_RVWS_GetUsableRVServer(&network_), 1);
 
   ASSERT_EQ(admin_.RequestCount(), 1u);
-  EXPECT_EQ(admin_.Body(0),
-            Request("GetUsableRVServer", kAdminNs, EnvironXml(env_, false),
-                    std::string("<NWInfo><Folder></Folder><Note></Note><IsDetailExist>") +
-                        GetParam().detail_text + "</IsDetailExist><IsTollExist>" +
-                        GetParam().toll_text +
-                        "</IsTollExist><NWID>{1111-aaaa}</NWID>"
-                        "<NWID_WithoutSpeed>{2222-bbbb}</NWID_WithoutSpeed></NWInfo>"));
-  EXPECT_NE(admin_.Head(0).find(SoapAction(kAdminNs, "GetUsableRVServer")),
-            std::string::npos);
+  EXPECT_EQ(
+      admin_.Body(0),
+      Request("GetUsableRVServer", kAdminNs, EnvironXml(env_, false),
+              std::string("<NWInfo><Folder></Folder><Note></Note><IsDetailExist>") +
+                  GetParam().detail_text + "</IsDetailExist><IsTollExist>" + GetParam().toll_text +
+                  "</IsTollExist><NWID>{1111-aaaa}</NWID>"
+                  "<NWID_WithoutSpeed>{2222-bbbb}</NWID_WithoutSpeed></NWInfo>"));
+  EXPECT_NE(admin_.Head(0).find(SoapAction(kAdminNs, "GetUsableRVServer")), std::string::npos);
 
   EXPECT_EQ(Bytes(Current()), Bytes(found_));
   EXPECT_EQ(Bytes(CurrentGeo()), Bytes(env_)) << "the geocoding identity changed";
@@ -330,8 +321,7 @@ Environ StrayIdentity() {
   return MakeEnviron("http://127.0.0.1:9/stray", "stray", "stray-uuid", "stray.host", 9);
 }
 
-class RVServerFailure : public RVServer,
-                        public ::testing::WithParamInterface<ServerFailureCase> {};
+class RVServerFailure : public RVServer, public ::testing::WithParamInterface<ServerFailureCase> {};
 
 TEST_P(RVServerFailure, FailsWith1071AndKeepsTheIdentity) {
   RefusingEndpoint refusing;
@@ -347,8 +337,7 @@ TEST_P(RVServerFailure, FailsWith1071AndKeepsTheIdentity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RVServerFailure,
-                         ::testing::ValuesIn(ServerFailures("GetUsableRVServer",
-                                                            StrayIdentity())),
+                         ::testing::ValuesIn(ServerFailures("GetUsableRVServer", StrayIdentity())),
                          FailureName);
 
 // ---------------------------------------------------------------------------
@@ -358,8 +347,7 @@ class GeoServer : public RVServer {
  protected:
   void SetUp() override {
     RVServer::SetUp();
-    geo_env_ = MakeEnviron(geo_.Url("/RVAdmin/Geo.asmx"), "geo-user", "uuid-g",
-                           "geo.host", 7070);
+    geo_env_ = MakeEnviron(geo_.Url("/RVAdmin/Geo.asmx"), "geo-user", "uuid-g", "geo.host", 7070);
     ASSERT_EQ(NVX_RVWS_SetGeoEnviron(&geo_env_), 1);
   }
 
@@ -373,10 +361,8 @@ TEST_F(GeoServer, AskedWithTheGeocodingIdentityAndReplacesItAlone) {
 
   EXPECT_EQ(admin_.RequestCount(), 0u);
   ASSERT_EQ(geo_.RequestCount(), 1u);
-  EXPECT_EQ(geo_.Body(0),
-            Request("GetUsableGeoServer", kAdminNs, EnvironXml(geo_env_, false), ""));
-  EXPECT_NE(geo_.Head(0).find(SoapAction(kAdminNs, "GetUsableGeoServer")),
-            std::string::npos);
+  EXPECT_EQ(geo_.Body(0), Request("GetUsableGeoServer", kAdminNs, EnvironXml(geo_env_, false), ""));
+  EXPECT_NE(geo_.Head(0).find(SoapAction(kAdminNs, "GetUsableGeoServer")), std::string::npos);
 
   EXPECT_EQ(Bytes(CurrentGeo()), Bytes(found_));
   EXPECT_EQ(Bytes(Current()), Bytes(env_)) << "the distance identity changed";
@@ -414,8 +400,7 @@ TEST_P(GeoServerFailure, FailsWith2001AndKeepsBothIdentities) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, GeoServerFailure,
-                         ::testing::ValuesIn(ServerFailures("GetUsableGeoServer",
-                                                            StrayIdentity())),
+                         ::testing::ValuesIn(ServerFailures("GetUsableGeoServer", StrayIdentity())),
                          FailureName);
 
 }  // namespace

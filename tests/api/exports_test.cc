@@ -99,10 +99,8 @@ TEST(Exports, TheLibraryAloneInAnotherDirectoryLoadsAndAnswers) {
   void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
 
-  auto get_version =
-      reinterpret_cast<int (*)()>(dlsym(handle, "NVX_RVWS_GetLibVersion"));
-  auto get_environ =
-      reinterpret_cast<int (*)(Environ*)>(dlsym(handle, "NVX_RVWS_GetEnviron"));
+  auto get_version = reinterpret_cast<int (*)()>(dlsym(handle, "NVX_RVWS_GetLibVersion"));
+  auto get_environ = reinterpret_cast<int (*)(Environ*)>(dlsym(handle, "NVX_RVWS_GetEnviron"));
   ASSERT_NE(get_version, nullptr);
   ASSERT_NE(get_environ, nullptr);
 
@@ -110,8 +108,7 @@ TEST(Exports, TheLibraryAloneInAnotherDirectoryLoadsAndAnswers) {
   // program was linked with.
   Dl_info info{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(get_version), &info), 0);
-  EXPECT_EQ(std::filesystem::canonical(info.dli_fname),
-            std::filesystem::canonical(copy));
+  EXPECT_EQ(std::filesystem::canonical(info.dli_fname), std::filesystem::canonical(copy));
 
   EXPECT_EQ(get_version(), 2600);
   Environ e;

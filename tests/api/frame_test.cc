@@ -12,9 +12,7 @@ using kolvarin_test::MessageBoxRecorder;
 using kolvarin_test::ReadLastError;
 using kolvarin_test::Sjis;
 
-TEST(LibraryFrame, VersionIs2600BeforeAnythingElse) {
-  EXPECT_EQ(NVX_RVWS_GetLibVersion(), 2600);
-}
+TEST(LibraryFrame, VersionIs2600BeforeAnythingElse) { EXPECT_EQ(NVX_RVWS_GetLibVersion(), 2600); }
 
 TEST(LibraryFrame, LastErrorIsEmptyAfterLoad) {
   char buffer[512];

@@ -27,8 +27,7 @@ const char kInvokeFailed[] = "Invokeに失敗しました";
 
 // One item of an answer (UTF-8 element texts).
 struct AnsweredItem {
-  std::string search, level, upper, lower, code, address, rest, kana, katakana, zip, lon,
-      lat, tag;
+  std::string search, level, upper, lower, code, address, rest, kana, katakana, zip, lon, lat, tag;
 };
 
 std::string ItemXml(const AnsweredItem& a) {
@@ -42,9 +41,12 @@ std::string ItemXml(const AnsweredItem& a) {
 
 AnsweredItem Sample(int i) {
   std::string n = std::to_string(i);
-  return {"東京都港区" + n, std::to_string(10 + i), std::to_string(-i), std::to_string(20 + i),
-          "1310" + n,        "港区" + n,            "芝公園" + n,      "みなと" + n,
-          "ミナト" + n,      "105-000" + n,         "139.7" + n,       "35.6" + n,
+  return {"東京都港区" + n,   std::to_string(10 + i),
+          std::to_string(-i), std::to_string(20 + i),
+          "1310" + n,         "港区" + n,
+          "芝公園" + n,       "みなと" + n,
+          "ミナト" + n,       "105-000" + n,
+          "139.7" + n,        "35.6" + n,
           "tag-" + n};
 }
 
@@ -98,8 +100,8 @@ std::string InvokeAnswer(const std::string& result, const std::string& message,
   std::string list;
   for (const AnsweredItem& a : items) list += ItemXml(a);
   return Answer("InvokeService", kKpwsNs, result,
-                "<KPWSGeoCommand>" + Element("ResultMessage", message) +
-                    Element("GeoItems", list) + geo_info + "</KPWSGeoCommand>");
+                "<KPWSGeoCommand>" + Element("ResultMessage", message) + Element("GeoItems", list) +
+                    geo_info + "</KPWSGeoCommand>");
 }
 
 GeoItem MakeItem(const std::string& search, int level, int upper, int lower,
@@ -118,8 +120,7 @@ class GeoInvokeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     BoundWaits();
-    env_ = MakeEnviron(server_.Url("/KPWS/Service.asmx"), "geo-user", "uuid-g", "geo.host",
-                       8084);
+    env_ = MakeEnviron(server_.Url("/KPWS/Service.asmx"), "geo-user", "uuid-g", "geo.host", 8084);
     ASSERT_EQ(NVX_RVWS_SetEnviron(&env_), 1);
     NVX_RVWS_ClearGeoItems();
     GeoParam param{};
@@ -274,9 +275,9 @@ TEST_F(GeoInvokeTest, TableKeepsTenThousandItems) {
             "<LowerLevel>0</LowerLevel><ResultCode/><ResultAddress/><ResultRestAddress/>"
             "<ResultKana/><ResultKataKana/><ResultZip/><Lon/><Lat/><Tag/></GeoItem>";
   }
-  server_.Push(SoapReply(Answer("InvokeService", kKpwsNs, "true",
-                                "<KPWSGeoCommand><ResultMessage/><GeoItems>" + list +
-                                    "</GeoItems></KPWSGeoCommand>")));
+  server_.Push(SoapReply(Answer(
+      "InvokeService", kKpwsNs, "true",
+      "<KPWSGeoCommand><ResultMessage/><GeoItems>" + list + "</GeoItems></KPWSGeoCommand>")));
   ASSERT_EQ(NVX_RVWS_GeoInvoke("GEOCODE", message_), 1);
   EXPECT_EQ(NVX_RVWS_GetGeoItemsCount(), 10000);
   GeoItem last{};
@@ -288,15 +289,14 @@ TEST_F(GeoInvokeTest, TableKeepsTenThousandItems) {
 // as the previous command left them.
 struct RefusalCase {
   const char* name;
-  bool refuse;        // the exchange fails
-  std::string body;   // otherwise the whole answer body
-  bool delivers;      // the answer's message reaches the caller
+  bool refuse;       // the exchange fails
+  std::string body;  // otherwise the whole answer body
+  bool delivers;     // the answer's message reaches the caller
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
-class GeoInvokeRefusal : public GeoInvokeTest,
-                         public ::testing::WithParamInterface<RefusalCase> {};
+class GeoInvokeRefusal : public GeoInvokeTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(GeoInvokeRefusal, FailsWith2111AndKeepsTheResults) {
   Establish();
@@ -344,8 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RefusalCase{"NotXml", false, kNotXml, false},
         RefusalCase{"ExchangeFails", true, "", false}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) {
-      return std::string(info.param.name);
-    });
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

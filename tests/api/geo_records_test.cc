@@ -24,17 +24,28 @@ using kolvarin_test::Sjis;
 #define FIELD(kind, Record, member) KOLVARIN_TEST_FIELD(kind, Record, member)
 
 Layout GeoLocLayout() {
-  return {FIELD(kText, GeoLoc, SearchString), FIELD(kInt32, GeoLoc, GeoLevel),
-          FIELD(kReserved, GeoLoc, Reserved1),  FIELD(kText, GeoLoc, AddrCode),
-          FIELD(kText, GeoLoc, Address),        FIELD(kText, GeoLoc, RestAddress),
-          FIELD(kText, GeoLoc, ZipCode),        FIELD(kText, GeoLoc, Node),
-          FIELD(kText, GeoLoc, Lon),            FIELD(kText, GeoLoc, Lat),
-          FIELD(kInt32, GeoLoc, Time),          FIELD(kInt32, GeoLoc, DSec),
-          FIELD(kInt32, GeoLoc, Dist),          FIELD(kInt32, GeoLoc, HighwayTime),
-          FIELD(kInt32, GeoLoc, HighwayDSec),   FIELD(kInt32, GeoLoc, HighwayDist),
-          FIELD(kInt32, GeoLoc, Toll_SS),       FIELD(kInt32, GeoLoc, Toll_S),
-          FIELD(kInt32, GeoLoc, Toll_M),        FIELD(kInt32, GeoLoc, Toll_L),
-          FIELD(kInt32, GeoLoc, Toll_LL),       FIELD(kReserved, GeoLoc, Reserved2),
+  return {FIELD(kText, GeoLoc, SearchString),
+          FIELD(kInt32, GeoLoc, GeoLevel),
+          FIELD(kReserved, GeoLoc, Reserved1),
+          FIELD(kText, GeoLoc, AddrCode),
+          FIELD(kText, GeoLoc, Address),
+          FIELD(kText, GeoLoc, RestAddress),
+          FIELD(kText, GeoLoc, ZipCode),
+          FIELD(kText, GeoLoc, Node),
+          FIELD(kText, GeoLoc, Lon),
+          FIELD(kText, GeoLoc, Lat),
+          FIELD(kInt32, GeoLoc, Time),
+          FIELD(kInt32, GeoLoc, DSec),
+          FIELD(kInt32, GeoLoc, Dist),
+          FIELD(kInt32, GeoLoc, HighwayTime),
+          FIELD(kInt32, GeoLoc, HighwayDSec),
+          FIELD(kInt32, GeoLoc, HighwayDist),
+          FIELD(kInt32, GeoLoc, Toll_SS),
+          FIELD(kInt32, GeoLoc, Toll_S),
+          FIELD(kInt32, GeoLoc, Toll_M),
+          FIELD(kInt32, GeoLoc, Toll_L),
+          FIELD(kInt32, GeoLoc, Toll_LL),
+          FIELD(kReserved, GeoLoc, Reserved2),
           FIELD(kText, GeoLoc, Tag)};
 }
 
@@ -45,13 +56,20 @@ Layout GeoParamLayout() {
 }
 
 Layout GeoItemLayout() {
-  return {FIELD(kText, GeoItem, SearchString),  FIELD(kInt16, GeoItem, ResultLevel),
-          FIELD(kInt16, GeoItem, UpperLevel),    FIELD(kInt16, GeoItem, LowerLevel),
-          FIELD(kReserved, GeoItem, Reserved1),  FIELD(kText, GeoItem, ResultCode),
-          FIELD(kText, GeoItem, ResultAddress),  FIELD(kReserved, GeoItem, Reserved2),
-          FIELD(kText, GeoItem, ResultRestAddress), FIELD(kText, GeoItem, ResultKana),
-          FIELD(kText, GeoItem, ResultKataKana), FIELD(kText, GeoItem, ResultZip),
-          FIELD(kText, GeoItem, Lon),            FIELD(kText, GeoItem, Lat),
+  return {FIELD(kText, GeoItem, SearchString),
+          FIELD(kInt16, GeoItem, ResultLevel),
+          FIELD(kInt16, GeoItem, UpperLevel),
+          FIELD(kInt16, GeoItem, LowerLevel),
+          FIELD(kReserved, GeoItem, Reserved1),
+          FIELD(kText, GeoItem, ResultCode),
+          FIELD(kText, GeoItem, ResultAddress),
+          FIELD(kReserved, GeoItem, Reserved2),
+          FIELD(kText, GeoItem, ResultRestAddress),
+          FIELD(kText, GeoItem, ResultKana),
+          FIELD(kText, GeoItem, ResultKataKana),
+          FIELD(kText, GeoItem, ResultZip),
+          FIELD(kText, GeoItem, Lon),
+          FIELD(kText, GeoItem, Lat),
           FIELD(kText, GeoItem, Tag)};
 }
 
@@ -163,12 +181,9 @@ TEST_P(TagRule, TagOf126BytesIsKeptWhole) {
   EXPECT_EQ(GetParam().round_trip(std::string(126, 't')), std::string(126, 't'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, TagRule,
-                         testing::Values(TagCase{"GeoLoc", GeoLocTag},
-                                         TagCase{"GeoItem", GeoItemTag}),
-                         [](const testing::TestParamInfo<TagCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Records, TagRule, testing::Values(TagCase{"GeoLoc", GeoLocTag}, TagCase{"GeoItem", GeoItemTag}),
+    [](const testing::TestParamInfo<TagCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Failures of the geocoding records on null pointers
@@ -193,21 +208,20 @@ TEST_P(GeoNullPointer, FailsWithItsCodeAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, GeoNullPointer,
-    testing::Values(
-        NullCase{"GetGeoEnviron", [] { return NVX_RVWS_GetGeoEnviron(nullptr); }, 0,
-                 2201, u8"Environment(住所検索用)取得に失敗しました"},
-        NullCase{"SetGeoEnviron", [] { return NVX_RVWS_SetGeoEnviron(nullptr); }, 0,
-                 2202, u8"Environment(住所検索用)設定に失敗しました"},
-        NullCase{"GetGeoParam", [] { return NVX_RVWS_GetGeoParam(nullptr); }, 0, 2301,
-                 u8"Parameter(住所検索用)取得に失敗しました"},
-        NullCase{"SetGeoParam", [] { return NVX_RVWS_SetGeoParam(nullptr); }, 0, 2302,
-                 u8"Parameter(住所検索用)設定に失敗しました"},
-        NullCase{"GetGeoItems", [] { return NVX_RVWS_GetGeoItems(nullptr); }, 0, 2401,
-                 u8"GeoItems取得に失敗しました"},
-        NullCase{"AddGeoItem", [] { return NVX_RVWS_AddGeoItem(nullptr); }, -1, 2421,
-                 u8"GeoItem追加に失敗しました"},
-        NullCase{"GetGeoInfo", [] { return NVX_RVWS_GetGeoInfo(nullptr); }, 0, 2901,
-                 u8"GeoInfo取得に失敗しました"}),
+    testing::Values(NullCase{"GetGeoEnviron", [] { return NVX_RVWS_GetGeoEnviron(nullptr); }, 0,
+                             2201, u8"Environment(住所検索用)取得に失敗しました"},
+                    NullCase{"SetGeoEnviron", [] { return NVX_RVWS_SetGeoEnviron(nullptr); }, 0,
+                             2202, u8"Environment(住所検索用)設定に失敗しました"},
+                    NullCase{"GetGeoParam", [] { return NVX_RVWS_GetGeoParam(nullptr); }, 0, 2301,
+                             u8"Parameter(住所検索用)取得に失敗しました"},
+                    NullCase{"SetGeoParam", [] { return NVX_RVWS_SetGeoParam(nullptr); }, 0, 2302,
+                             u8"Parameter(住所検索用)設定に失敗しました"},
+                    NullCase{"GetGeoItems", [] { return NVX_RVWS_GetGeoItems(nullptr); }, 0, 2401,
+                             u8"GeoItems取得に失敗しました"},
+                    NullCase{"AddGeoItem", [] { return NVX_RVWS_AddGeoItem(nullptr); }, -1, 2421,
+                             u8"GeoItem追加に失敗しました"},
+                    NullCase{"GetGeoInfo", [] { return NVX_RVWS_GetGeoInfo(nullptr); }, 0, 2901,
+                             u8"GeoInfo取得に失敗しました"}),
     [](const testing::TestParamInfo<NullCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -258,14 +272,10 @@ TEST_P(SearchEnumString, IsStoredByTheCopyRuleAndALoneBlankBecomesEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Values, SearchEnumString,
     testing::Values(
-        EnumStringCase{"OneBlankIsStoredEmpty", Field256(" ", '\0'), "",
-                       Field256(" ", '\0')},
-        EnumStringCase{"AllBlanksAreStoredEmpty", Field256("", ' '), "",
-                       Field256(" ", '\0')},
-        EnumStringCase{"TwoBlanksStay", Field256("  ", '\0'), "  ",
-                       Field256("  ", '\0')},
-        EnumStringCase{"ABlankBeforeTextStays", Field256(" a", '\0'), " a",
-                       Field256(" a", '\0')},
+        EnumStringCase{"OneBlankIsStoredEmpty", Field256(" ", '\0'), "", Field256(" ", '\0')},
+        EnumStringCase{"AllBlanksAreStoredEmpty", Field256("", ' '), "", Field256(" ", '\0')},
+        EnumStringCase{"TwoBlanksStay", Field256("  ", '\0'), "  ", Field256("  ", '\0')},
+        EnumStringCase{"ABlankBeforeTextStays", Field256(" a", '\0'), " a", Field256(" a", '\0')},
         EnumStringCase{"BlankFilledTextIsTrimmed", Field256("abc", ' '), "abc",
                        Field256("abc", '\0')}),
     [](const testing::TestParamInfo<EnumStringCase>& info) { return info.param.name; });
@@ -344,16 +354,14 @@ TEST_F(GeoItems, GetChecksTheIndexBeforeThePointer) {
     int index;
     bool null_out;
     int code;
-  } cases[] = {{-1, false, 2401}, {2, false, 2401},   {INT_MIN, false, 2401},
-               {INT_MAX, false, 2401}, {-1, true, 2401}, {2, true, 2401},
-               {0, true, 2411},   {1, true, 2411}};
+  } cases[] = {{-1, false, 2401}, {2, false, 2401}, {INT_MIN, false, 2401}, {INT_MAX, false, 2401},
+               {-1, true, 2401},  {2, true, 2401},  {0, true, 2411},        {1, true, 2411}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "index " << c.index << (c.null_out ? ", null out" : ""));
     GeoItem out{};
     EXPECT_EQ(NVX_RVWS_GetGeoItem(c.null_out ? nullptr : &out, c.index), 0);
-    EXPECT_EQ(ReadLastError(),
-              c.code == 2401 ? Failure(2401, u8"GeoItems取得に失敗しました")
-                             : Failure(2411, u8"GeoItem取得に失敗しました"));
+    EXPECT_EQ(ReadLastError(), c.code == 2401 ? Failure(2401, u8"GeoItems取得に失敗しました")
+                                              : Failure(2411, u8"GeoItem取得に失敗しました"));
   }
 }
 

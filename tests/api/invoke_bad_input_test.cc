@@ -81,9 +81,8 @@ std::vector<BadBody> BadBodies() {
   return {
       {"Unclosed", BodyReply(EnvelopeBody("<InvokeServiceResponse><InvokeServiceResult>true"
                                           "</InvokeServiceResult>"))},
-      {"MismatchedTags",
-       BodyReply(EnvelopeBody("<InvokeServiceResponse><InvokeServiceResult>true"
-                              "</InvokeServiceResponse></InvokeServiceResult>"))},
+      {"MismatchedTags", BodyReply(EnvelopeBody("<InvokeServiceResponse><InvokeServiceResult>true"
+                                                "</InvokeServiceResponse></InvokeServiceResult>"))},
       {"Truncated", BodyReply(good.substr(0, good.size() / 2))},
       // A whole answer followed by more: not one document.
       {"TwoRootElements", BodyReply(good + good.substr(good.find("<soap:Envelope")))},
@@ -96,24 +95,21 @@ std::vector<BadBody> BadBodies() {
                           "Server Error</h1><p>Try again later.</p></body></html>"),
                 "text/html")},
       {"HtmlWithVoidElements",
-       WithType(BodyReply("<!DOCTYPE html><html><body>Error<br><hr></body></html>"),
-                "text/html")},
+       WithType(BodyReply("<!DOCTYPE html><html><body>Error<br><hr></body></html>"), "text/html")},
       {"BinaryBytes", BodyReply(std::string("\x00\xFF\xFE\x01<\x80\x81>", 9))},
-      {"DeepNestingNeverClosed",
-       BodyReply("<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"" +
-                 std::string(kSoapNamespace) + "\"><soap:Body>" +
-                 [] {
-                   std::string s;
-                   for (int i = 0; i < kDeep; ++i) s += "<a>";
-                   return s;
-                 }())},
+      {"DeepNestingNeverClosed", BodyReply("<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"" +
+                                           std::string(kSoapNamespace) + "\"><soap:Body>" +
+                                           [] {
+                                             std::string s;
+                                             for (int i = 0; i < kDeep; ++i) s += "<a>";
+                                             return s;
+                                           }())},
   };
 }
 
 void PrintTo(const BadBody& c, std::ostream* os) { *os << c.name; }
 
-class InvokeBadBody : public InvokeBadInput,
-                      public ::testing::WithParamInterface<BadBody> {};
+class InvokeBadBody : public InvokeBadInput, public ::testing::WithParamInterface<BadBody> {};
 
 TEST_P(InvokeBadBody, FailsAndLeavesTheLibraryUsable) {
   char message[256] = "before";
@@ -123,9 +119,10 @@ TEST_P(InvokeBadBody, FailsAndLeavesTheLibraryUsable) {
   ExpectGoodCallWorks();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, InvokeBadBody, ::testing::ValuesIn(BadBodies()),
-    [](const ::testing::TestParamInfo<BadBody>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Bodies, InvokeBadBody, ::testing::ValuesIn(BadBodies()),
+                         [](const ::testing::TestParamInfo<BadBody>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // A body that is not UTF-8: it may fail or be read with '?' for the bad
@@ -134,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InvokeBadInput, Latin1BytesFailOrBecomeQuestionMarks) {
   Loc loc = SampleLoc(1);
   Put(loc.Node, "Jos\xE9");
-  std::string dist_calc = Element("ResultMessage", "caf\xE9 cr\xE8me") +
-                          List("Locs", "Loc", std::vector<Loc>{loc});
+  std::string dist_calc =
+      Element("ResultMessage", "caf\xE9 cr\xE8me") + List("Locs", "Loc", std::vector<Loc>{loc});
   char message[256] = {};
   int rc = CallWith(InvokeReply("true", dist_calc), message);
   if (rc == 0) {
@@ -166,8 +163,7 @@ struct HugeCase {
 
 void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
 
-class InvokeHugeText : public InvokeBadInput,
-                       public ::testing::WithParamInterface<HugeCase> {};
+class InvokeHugeText : public InvokeBadInput, public ::testing::WithParamInterface<HugeCase> {};
 
 TEST_P(InvokeHugeText, IsCutAndReadInBoundedTime) {
   constexpr std::size_t kHuge = 100u * 1024 * 1024;
@@ -192,8 +188,10 @@ TEST_P(InvokeHugeText, IsCutAndReadInBoundedTime) {
   // The whole answer written as it stands, so that the server keeps one copy.
   Reply reply;
   reply.kind = Reply::Kind::kRaw;
-  std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
-                     "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+      "Content-Length: " +
+      std::to_string(length) + "\r\n\r\n";
   reply.body.reserve(head.size() + length);
   reply.body += head;
   reply.body += prefix;
@@ -204,8 +202,7 @@ TEST_P(InvokeHugeText, IsCutAndReadInBoundedTime) {
   auto start = std::chrono::steady_clock::now();
   char message[256] = "before";
   int rc = CallWith(std::move(reply), message);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   long rss_growth_kb = MaxRssKb() - rss_before;
 
   ASSERT_EQ(rc, 1) << NVX_KPWS_LastErrorCode();
@@ -223,10 +220,12 @@ TEST_P(InvokeHugeText, IsCutAndReadInBoundedTime) {
   ExpectGoodCallWorks();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, InvokeHugeText,
-    ::testing::Values(HugeCase{"ResultMessage", false}, HugeCase{"LocTag", true}),
-    [](const ::testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Places, InvokeHugeText,
+                         ::testing::Values(HugeCase{"ResultMessage", false},
+                                           HugeCase{"LocTag", true}),
+                         [](const ::testing::TestParamInfo<HugeCase>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // 100,000 levels of nesting inside DistCalc.  Where a record then lacks its
@@ -249,8 +248,7 @@ struct DeepCase {
 
 void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
 
-class InvokeDeepNesting : public InvokeBadInput,
-                          public ::testing::WithParamInterface<DeepCase> {};
+class InvokeDeepNesting : public InvokeBadInput, public ::testing::WithParamInterface<DeepCase> {};
 
 TEST_P(InvokeDeepNesting, FailsOrReadsCorrectly) {
   const DeepCase& c = GetParam();
@@ -276,11 +274,10 @@ TEST_P(InvokeDeepNesting, FailsOrReadsCorrectly) {
 INSTANTIATE_TEST_SUITE_P(
     Places, InvokeDeepNesting,
     ::testing::Values(
-        DeepCase{"BesideTheRecords",
-                 Element("ResultMessage", "m") + Nest("x", kDeep, "deep"), "m", nullptr},
-        DeepCase{"InsideTheMessage",
-                 Element("ResultMessage", "a" + Nest("x", kDeep, "b") + "c"), "abc",
+        DeepCase{"BesideTheRecords", Element("ResultMessage", "m") + Nest("x", kDeep, "deep"), "m",
                  nullptr},
+        DeepCase{"InsideTheMessage", Element("ResultMessage", "a" + Nest("x", kDeep, "b") + "c"),
+                 "abc", nullptr},
         DeepCase{"InsideAPoint",
                  Element("ResultMessage", "m") +
                      Element("Pnts", Element("Pnt", Nest("x", kDeep, "<Lon>139.9</Lon>"))),
@@ -299,8 +296,7 @@ struct DoctypeCase {
 
 void PrintTo(const DoctypeCase& c, std::ostream* os) { *os << c.name; }
 
-class InvokeDoctype : public InvokeBadInput,
-                      public ::testing::WithParamInterface<DoctypeCase> {};
+class InvokeDoctype : public InvokeBadInput, public ::testing::WithParamInterface<DoctypeCase> {};
 
 TEST_P(InvokeDoctype, EntitiesAreNotExpanded) {
   const DoctypeCase& c = GetParam();
@@ -313,15 +309,12 @@ TEST_P(InvokeDoctype, EntitiesAreNotExpanded) {
   if (slot != std::string::npos) doctype.replace(slot, 2, "file://" + path);
 
   Loc loc = SampleLoc(1);
-  std::string dist_calc =
-      Element("ResultMessage", "[" + c.reference + "]") +
-      Element("Locs", Record("Loc", With(ChildrenOf(loc), "Tag", c.reference)));
+  std::string dist_calc = Element("ResultMessage", "[" + c.reference + "]") +
+                          Element("Locs", Record("Loc", With(ChildrenOf(loc), "Tag", c.reference)));
   char message[256] = {};
   auto start = std::chrono::steady_clock::now();
-  int rc = CallWith(BodyReply(EnvelopeBody(InvokeAnswer("true", dist_calc), doctype)),
-                    message);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int rc = CallWith(BodyReply(EnvelopeBody(InvokeAnswer("true", dist_calc), doctype)), message);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 10.0);
   if (rc == 0) {
     EXPECT_EQ(ReadLastError(), kInvokeFailed);
@@ -344,10 +337,9 @@ TEST_P(InvokeDoctype, EntitiesAreNotExpanded) {
 INSTANTIATE_TEST_SUITE_P(
     Declarations, InvokeDoctype,
     ::testing::Values(
-        DoctypeCase{"InternalEntity",
-                    "<!DOCTYPE soap:Envelope [<!ENTITY e \"EXPANDED\">]>", "&e;"},
-        DoctypeCase{"ExternalEntity",
-                    "<!DOCTYPE soap:Envelope [<!ENTITY f SYSTEM \"%s\">]>", "&f;"},
+        DoctypeCase{"InternalEntity", "<!DOCTYPE soap:Envelope [<!ENTITY e \"EXPANDED\">]>", "&e;"},
+        DoctypeCase{"ExternalEntity", "<!DOCTYPE soap:Envelope [<!ENTITY f SYSTEM \"%s\">]>",
+                    "&f;"},
         DoctypeCase{"ExternalSubset", "<!DOCTYPE soap:Envelope SYSTEM \"%s\">", "&g;"},
         DoctypeCase{"NestedExpansion",
                     "<!DOCTYPE soap:Envelope [<!ENTITY a \"LAUGH\">"
@@ -377,8 +369,7 @@ TEST_F(InvokeBadInput, ClosedPortFails) {
   NVX_RVWS_GetEnviron(nullptr);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(NVX_RVWS_Invoke("CALCROUTE", message), 0);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            10.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
   EXPECT_EQ(ReadLastError(), kInvokeFailed);
   EXPECT_STREQ(message, "before");
 

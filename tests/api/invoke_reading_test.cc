@@ -19,9 +19,9 @@ namespace {
 using kolvarin_test::Escaped;
 using kolvarin_test::Failure;
 using kolvarin_test::ReadLastError;
+using kolvarin_test::Sjis;
 using kolvarin_test::SoapReply;
 using kolvarin_test::SoapServer;
-using kolvarin_test::Sjis;
 using namespace kolvarin_test::responses;
 
 const kolvarin_test::LastError kInvokeFailed = Failure(1111, u8"Invokeに失敗しました");
@@ -83,12 +83,9 @@ struct ResultCase {
   bool passes;
 };
 
-void PrintTo(const ResultCase& c, std::ostream* os) {
-  *os << '"' << Escaped(c.text) << '"';
-}
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << '"' << Escaped(c.text) << '"'; }
 
-class InvokeResultText : public InvokeReading,
-                         public ::testing::WithParamInterface<ResultCase> {};
+class InvokeResultText : public InvokeReading, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(InvokeResultText, PassesWhenTheTextContainsTrue) {
   const ResultCase& c = GetParam();
@@ -105,14 +102,10 @@ TEST_P(InvokeResultText, PassesWhenTheTextContainsTrue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, InvokeResultText,
-                         ::testing::Values(ResultCase{"true", true},
-                                           ResultCase{"xtruex", true},
-                                           ResultCase{" true ", true},
-                                           ResultCase{"True", false},
-                                           ResultCase{"TRUE", false},
-                                           ResultCase{"1", false},
-                                           ResultCase{"false", false},
-                                           ResultCase{"", false}));
+                         ::testing::Values(ResultCase{"true", true}, ResultCase{"xtruex", true},
+                                           ResultCase{" true ", true}, ResultCase{"True", false},
+                                           ResultCase{"TRUE", false}, ResultCase{"1", false},
+                                           ResultCase{"false", false}, ResultCase{"", false}));
 
 // Answers whose result cannot be found fail, however good the rest is.
 TEST_F(InvokeReading, AnswerWithoutItsResultFails) {
@@ -125,14 +118,13 @@ TEST_F(InvokeReading, AnswerWithoutItsResultFails) {
   } cases[] = {
       {"no result element",
        "<InvokeServiceResponse" + ns + ">" + dist_calc + "</InvokeServiceResponse>"},
-      {"result below DistCalc",
-       "<InvokeServiceResponse" + ns + "><DistCalc>" +
-           Element("InvokeServiceResult", "true") + "</DistCalc></InvokeServiceResponse>"},
-      {"other response element",
-       "<CalcRouteResponse" + ns + ">" + Element("InvokeServiceResult", "true") +
-           dist_calc + "</CalcRouteResponse>"},
-      {"response element not in Body",
-       "<Wrapper>" + InvokeAnswer("true", "") + "</Wrapper>"},
+      {"result below DistCalc", "<InvokeServiceResponse" + ns + "><DistCalc>" +
+                                    Element("InvokeServiceResult", "true") +
+                                    "</DistCalc></InvokeServiceResponse>"},
+      {"other response element", "<CalcRouteResponse" + ns + ">" +
+                                     Element("InvokeServiceResult", "true") + dist_calc +
+                                     "</CalcRouteResponse>"},
+      {"response element not in Body", "<Wrapper>" + InvokeAnswer("true", "") + "</Wrapper>"},
       {"empty Body", ""},
   };
   for (const auto& c : cases) {
@@ -168,16 +160,14 @@ TEST_F(InvokeReading, UnprefixedNamesMatchInAnyNamespace) {
     const char* name;
     std::string inner;
   } cases[] = {
-      {"own prefix",
-       std::string("<r:InvokeServiceResponse xmlns:r=\"") + kRvwsNamespace + "\">" +
-           "<r:InvokeServiceResult>true</r:InvokeServiceResult><r:DistCalc>"
-           "<r:ResultMessage>prefixed</r:ResultMessage><r:Locs><r:Loc>" +
-           loc + "</r:Loc></r:Locs></r:DistCalc></r:InvokeServiceResponse>"},
+      {"own prefix", std::string("<r:InvokeServiceResponse xmlns:r=\"") + kRvwsNamespace + "\">" +
+                         "<r:InvokeServiceResult>true</r:InvokeServiceResult><r:DistCalc>"
+                         "<r:ResultMessage>prefixed</r:ResultMessage><r:Locs><r:Loc>" +
+                         loc + "</r:Loc></r:Locs></r:DistCalc></r:InvokeServiceResponse>"},
       {"other namespace",
        "<InvokeServiceResponse xmlns=\"urn:other\"><InvokeServiceResult>true"
        "</InvokeServiceResult><DistCalc><ResultMessage>prefixed</ResultMessage>" +
-           List("Locs", "Loc", std::vector<Loc>{service}) +
-           "</DistCalc></InvokeServiceResponse>"},
+           List("Locs", "Loc", std::vector<Loc>{service}) + "</DistCalc></InvokeServiceResponse>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,8 +224,8 @@ TEST_F(InvokeReading, AbsentMessageLeavesTheBufferAndIsNoError) {
 }
 
 TEST_F(InvokeReading, NullMessageBufferIsAllowed) {
-  std::string dist_calc = Element("ResultMessage", "fine") +
-                          List("Pnts", "Pnt", std::vector<Pnt>{SamplePnt(1)});
+  std::string dist_calc =
+      Element("ResultMessage", "fine") + List("Pnts", "Pnt", std::vector<Pnt>{SamplePnt(1)});
   EXPECT_EQ(Call(dist_calc, "true", nullptr), 1);
   EXPECT_EQ(NVX_RVWS_GetPntsCount(), 1);
   EXPECT_EQ(Call(dist_calc, "false", nullptr), 0);
@@ -259,10 +249,8 @@ std::vector<MissingChildCase> MissingChildCases() {
       cases.push_back({record, c.name, wrap(Without(children, c.name))});
     }
   };
-  add("Environ", EnvironChildren(),
-      [](const Children& c) { return Record("Environ", c); });
-  add("Param", ChildrenOf(SampleParam()),
-      [](const Children& c) { return Record("Param", c); });
+  add("Environ", EnvironChildren(), [](const Children& c) { return Record("Environ", c); });
+  add("Param", ChildrenOf(SampleParam()), [](const Children& c) { return Record("Param", c); });
   add("Loc", ChildrenOf(SampleLoc(1)), [](const Children& c) {
     return Element("Locs", Record("Loc", ChildrenOf(SampleLoc(2))) + Record("Loc", c));
   });
@@ -272,8 +260,7 @@ std::vector<MissingChildCase> MissingChildCases() {
   add("Trd", ChildrenOf(SampleTrd(1)), [](const Children& c) {
     return Element("Trds", Record("Trd", ChildrenOf(SampleTrd(2))) + Record("Trd", c));
   });
-  add("NWInfo", ChildrenOf(SampleNWInfo()),
-      [](const Children& c) { return Record("NWInfo", c); });
+  add("NWInfo", ChildrenOf(SampleNWInfo()), [](const Children& c) { return Record("NWInfo", c); });
   return cases;
 }
 
@@ -289,11 +276,10 @@ TEST_P(InvokeMissingChild, Fails) {
   EXPECT_EQ(ReadLastError(), kInvokeFailed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, InvokeMissingChild, ::testing::ValuesIn(MissingChildCases()),
-    [](const ::testing::TestParamInfo<MissingChildCase>& info) {
-      return info.param.record + "_" + info.param.child;
-    });
+INSTANTIATE_TEST_SUITE_P(Records, InvokeMissingChild, ::testing::ValuesIn(MissingChildCases()),
+                         [](const ::testing::TestParamInfo<MissingChildCase>& info) {
+                           return info.param.record + "_" + info.param.child;
+                         });
 
 // The same records whole are read (the control of the table above).
 TEST_F(InvokeReading, CompleteRecordsAreRead) {
@@ -356,9 +342,9 @@ TEST_F(InvokeReading, ParamReplacesTheGenericParameters) {
 
 struct LocsCase {
   const char* name;
-  int before;       // locations of the caller (ids 1..)
-  int answered;     // Loc elements of the answer (ids 11..); -1: no Locs element
-  int expected;     // locations afterwards
+  int before;        // locations of the caller (ids 1..)
+  int answered;      // Loc elements of the answer (ids 11..); -1: no Locs element
+  int expected;      // locations afterwards
   bool from_answer;  // true: ids 11..; false: the caller's
 };
 
@@ -381,17 +367,18 @@ TEST_P(InvokeLocs, AnswerOverwritesAppendsAndCuts) {
   EXPECT_EQ(StoredLocs(), Described(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, InvokeLocs,
-    ::testing::Values(LocsCase{"SameCount", 3, 3, 3, true},
-                      LocsCase{"FewerInAnswer", 3, 2, 2, true},
-                      LocsCase{"OneInAnswer", 3, 1, 1, true},
-                      LocsCase{"MoreInAnswer", 1, 3, 3, true},
-                      LocsCase{"EmptyListAnswered", 0, 2, 2, true},
-                      LocsCase{"EmptyLocsElement", 3, 0, 3, false},
-                      LocsCase{"NoLocsElement", 3, -1, 3, false},
-                      LocsCase{"NothingAtAll", 0, -1, 0, false}),
-    [](const ::testing::TestParamInfo<LocsCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Counts, InvokeLocs,
+                         ::testing::Values(LocsCase{"SameCount", 3, 3, 3, true},
+                                           LocsCase{"FewerInAnswer", 3, 2, 2, true},
+                                           LocsCase{"OneInAnswer", 3, 1, 1, true},
+                                           LocsCase{"MoreInAnswer", 1, 3, 3, true},
+                                           LocsCase{"EmptyListAnswered", 0, 2, 2, true},
+                                           LocsCase{"EmptyLocsElement", 3, 0, 3, false},
+                                           LocsCase{"NoLocsElement", 3, -1, 3, false},
+                                           LocsCase{"NothingAtAll", 0, -1, 0, false}),
+                         [](const ::testing::TestParamInfo<LocsCase>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // Shape points.
@@ -436,10 +423,11 @@ INSTANTIATE_TEST_SUITE_P(
         PntCase{"NoLat", "<Lon>139.1</Lon>", "139.1", ""},
         PntCase{"NoLon", "<Lat>35.1</Lat>", "", "35.1"},
         PntCase{"Neither", "<Other>1</Other>", "", ""},
-        PntCase{"Nested", "<Coord><Pos><Lon>139.2</Lon><Lat>35.2</Lat></Pos></Coord>",
-                "139.2", "35.2"},
-        PntCase{"FirstOfSeveral", "<Lon>139.1</Lon><Lon>139.9</Lon><Lat>35.1</Lat>"
-                                  "<Lat>35.9</Lat>",
+        PntCase{"Nested", "<Coord><Pos><Lon>139.2</Lon><Lat>35.2</Lat></Pos></Coord>", "139.2",
+                "35.2"},
+        PntCase{"FirstOfSeveral",
+                "<Lon>139.1</Lon><Lon>139.9</Lon><Lat>35.1</Lat>"
+                "<Lat>35.9</Lat>",
                 "139.1", "35.1"},
         // The first in document order, though a later one is a direct child.
         PntCase{"FirstInDocumentOrder",
@@ -447,13 +435,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "<Lat>35.4</Lat>",
                 "139.3", "35.3"},
         // A Lon inside the Lat comes before the Lon that follows the Lat.
-        PntCase{"LonInsideTheLat",
-                "<Lat>35.8<Lon>139.8</Lon></Lat><Lon>139.9</Lon>", "139.8", "35.8139.8"},
-        PntCase{"LatInsideTheLon",
-                "<Lon>139.8<Lat>35.8</Lat></Lon><Lat>35.9</Lat>", "139.835.8", "35.8"},
+        PntCase{"LonInsideTheLat", "<Lat>35.8<Lon>139.8</Lon></Lat><Lon>139.9</Lon>", "139.8",
+                "35.8139.8"},
+        PntCase{"LatInsideTheLon", "<Lon>139.8<Lat>35.8</Lat></Lon><Lat>35.9</Lat>", "139.835.8",
+                "35.8"},
         PntCase{"OtherNamespace",
-                "<Lon xmlns=\"urn:other\">139.5</Lon><Lat xmlns=\"urn:other\">35.5</Lat>",
-                "139.5", "35.5"},
+                "<Lon xmlns=\"urn:other\">139.5</Lon><Lat xmlns=\"urn:other\">35.5</Lat>", "139.5",
+                "35.5"},
         PntCase{"Prefixed",
                 "<g:Lon xmlns:g=\"urn:g\">139.6</g:Lon><g:Lat xmlns:g=\"urn:g\">35.6</g:Lat>",
                 "139.6", "35.6"}),
@@ -527,12 +515,12 @@ TEST_F(InvokeReading, NetworkFlagsAndIdentifiers) {
   struct {
     const char* text;
     int32_t value;
-  } flags[] = {{"true", 1},  {"xtruex", 1}, {"false", 0}, {"True", 0},
-               {"5", 5},     {" -3", -3},   {"", 0},      {"1", 1}};
+  } flags[] = {{"true", 1}, {"xtruex", 1}, {"false", 0}, {"True", 0},
+               {"5", 5},    {" -3", -3},   {"", 0},      {"1", 1}};
   for (const auto& f : flags) {
     SCOPED_TRACE(f.text);
-    Children children = With(With(ChildrenOf(SampleNWInfo()), "IsDetailExist", f.text),
-                             "IsTollExist", f.text);
+    Children children =
+        With(With(ChildrenOf(SampleNWInfo()), "IsDetailExist", f.text), "IsTollExist", f.text);
     ASSERT_EQ(Call(Record("NWInfo", children)), 1);
     NWInfo out{};
     ASSERT_EQ(NVX_RVWS_GetNWInfo(&out), 1);
@@ -542,8 +530,8 @@ TEST_F(InvokeReading, NetworkFlagsAndIdentifiers) {
   // Identifiers as received: braces neither added nor removed.
   for (const char* id : {"{ABC-1}", "ABC-2", "{ABC-3", ""}) {
     SCOPED_TRACE(id);
-    Children children = With(With(ChildrenOf(SampleNWInfo()), "NWID", id),
-                             "NWID_WithoutSpeed", std::string(id) + "x");
+    Children children = With(With(ChildrenOf(SampleNWInfo()), "NWID", id), "NWID_WithoutSpeed",
+                             std::string(id) + "x");
     ASSERT_EQ(Call(Record("NWInfo", children)), 1);
     NWInfo out{};
     ASSERT_EQ(NVX_RVWS_GetNWInfo(&out), 1);
@@ -591,16 +579,16 @@ const TextCase kFolder{"", [](const std::string& t) { return NWInfoWith("Folder"
                        [] { return StoredNWInfo(offsetof(NWInfo, Folder)); }, "", ""};
 const TextCase kNote{"", [](const std::string& t) { return NWInfoWith("Note", t); },
                      [] { return StoredNWInfo(offsetof(NWInfo, Note)); }, "", ""};
-const TextCase kRnName{
-    "",
-    [](const std::string& t) {
-      return Element("Rns", Record("Rn", With(ChildrenOf(SampleRn(1)), "Name", t)));
-    },
-    [] {
-      Rn out{};
-      return NVX_RVWS_GetRn(&out, 0) == 1 ? std::string(out.Name) : "<no node>";
-    },
-    "", ""};
+const TextCase kRnName{"",
+                       [](const std::string& t) {
+                         return Element("Rns",
+                                        Record("Rn", With(ChildrenOf(SampleRn(1)), "Name", t)));
+                       },
+                       [] {
+                         Rn out{};
+                         return NVX_RVWS_GetRn(&out, 0) == 1 ? std::string(out.Name) : "<no node>";
+                       },
+                       "", ""};
 const TextCase kTrdInRdName{
     "",
     [](const std::string& t) {
@@ -611,13 +599,15 @@ const TextCase kTrdInRdName{
       return NVX_RVWS_GetTrd(&out, 0) == 1 ? std::string(out.InRdName) : "<no section>";
     },
     "", ""};
-const TextCase kPntLat{
-    "", [](const std::string& t) { return Element("Pnts", Record("Pnt", {{"Lat", t}})); },
-    [] {
-      Pnt out{};
-      return NVX_RVWS_GetPnt(&out, 0) == 1 ? std::string(out.Lat) : "<no point>";
-    },
-    "", ""};
+const TextCase kPntLat{"",
+                       [](const std::string& t) {
+                         return Element("Pnts", Record("Pnt", {{"Lat", t}}));
+                       },
+                       [] {
+                         Pnt out{};
+                         return NVX_RVWS_GetPnt(&out, 0) == 1 ? std::string(out.Lat) : "<no point>";
+                       },
+                       "", ""};
 const TextCase kStartNode{
     "",
     [](const std::string& t) {
@@ -625,13 +615,11 @@ const TextCase kStartNode{
     },
     [] {
       Param out{};
-      return NVX_RVWS_GetParam(&out) == 1 ? std::string(out.CalcArea_StartNode)
-                                          : "<no param>";
+      return NVX_RVWS_GetParam(&out) == 1 ? std::string(out.CalcArea_StartNode) : "<no param>";
     },
     "", ""};
 
-TextCase Text(const char* name, const TextCase& field, std::string text,
-              std::string expected) {
+TextCase Text(const char* name, const TextCase& field, std::string text, std::string expected) {
   TextCase c = field;
   c.name = name;
   c.text = std::move(text);
@@ -650,12 +638,10 @@ std::vector<TextCase> TextCases() {
       Text("TagOf200Bytes", kLocTag, std::string(200, 't'), std::string(126, 't')),
       Text("NodeOf16Kanji", kLocNode, Repeat(kanji, 16), Sjis(Repeat(kanji, 15))),
       Text("NodeOf15Kanji", kLocNode, Repeat(kanji, 15), Sjis(Repeat(kanji, 15))),
-      Text("NodeCutInsideAKanji", kLocNode, "a" + Repeat(kanji, 16),
-           "a" + Sjis(Repeat(kanji, 14))),
+      Text("NodeCutInsideAKanji", kLocNode, "a" + Repeat(kanji, 16), "a" + Sjis(Repeat(kanji, 14))),
       Text("NodeOfHalfWidthKana", kLocNode, Repeat(u8"ｱ", 40), Sjis(Repeat(u8"ｱ", 30))),
       Text("RnNameOf40Kanji", kRnName, Repeat(kanji, 40), Sjis(Repeat(kanji, 31))),
-      Text("TrdRoadNameCut", kTrdInRdName, "a" + Repeat(kanji, 40),
-           "a" + Sjis(Repeat(kanji, 30))),
+      Text("TrdRoadNameCut", kTrdInRdName, "a" + Repeat(kanji, 40), "a" + Sjis(Repeat(kanji, 30))),
       Text("PntLatOf40Bytes", kPntLat, std::string(40, '3'), std::string(30, '3')),
       Text("StartNodeOf40Bytes", kStartNode, std::string(40, 's'), std::string(30, 's')),
       Text("Japanese", kLocTag, u8"東京都千代田区", Sjis(u8"東京都千代田区")),
@@ -669,8 +655,7 @@ std::vector<TextCase> TextCases() {
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
-class InvokeStoredText : public InvokeReading,
-                         public ::testing::WithParamInterface<TextCase> {};
+class InvokeStoredText : public InvokeReading, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(InvokeStoredText, KeepsAtMostWidthLessTwoBytes) {
   const TextCase& c = GetParam();
@@ -678,9 +663,10 @@ TEST_P(InvokeStoredText, KeepsAtMostWidthLessTwoBytes) {
   EXPECT_EQ(Escaped(c.read()), Escaped(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, InvokeStoredText, ::testing::ValuesIn(TextCases()),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fields, InvokeStoredText, ::testing::ValuesIn(TextCases()),
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // Numbers.
@@ -705,8 +691,7 @@ TEST_F(InvokeReading, NumbersTakeTheLeadingDecimal) {
     SCOPED_TRACE(c.text);
     ASSERT_EQ(NVX_RVWS_ClearLocs(), 1);
     ASSERT_EQ(Call(LocWith("Time", c.text) +
-                   Element("Trds", Record("Trd", With(ChildrenOf(SampleTrd(1)), "Dist",
-                                                      c.text)))),
+                   Element("Trds", Record("Trd", With(ChildrenOf(SampleTrd(1)), "Dist", c.text)))),
               1);
     Loc loc{};
     ASSERT_EQ(NVX_RVWS_GetLoc(&loc, 0), 1);

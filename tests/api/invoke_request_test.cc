@@ -17,8 +17,8 @@ namespace {
 
 using kolvarin_test::Failure;
 using kolvarin_test::ReadLastError;
-using kolvarin_test::SoapServer;
 using kolvarin_test::Sjis;
+using kolvarin_test::SoapServer;
 using namespace kolvarin_test::responses;
 
 class InvokeRequest : public ::testing::Test {
@@ -85,7 +85,9 @@ TEST_F(InvokeRequest, WholeRequestOfASmallCase) {
       "<SOAP-ENV:Body><InvokeService xmlns=\"http://ws.kolvarin.example/RVWS\">"
       "<DistCalc><Command>CALCROUTE</Command><ResultMessage></ResultMessage>"
       "<Environ><UserID>user1</UserID><UUID>uuid-1</UUID><HWUID></HWUID>"
-      "<WSURL>" + url + "</WSURL><Host>example.host</Host><Port>8080</Port></Environ>"
+      "<WSURL>" +
+      url +
+      "</WSURL><Host>example.host</Host><Port>8080</Port></Environ>"
       "<Param><Datum>-2147483648</Datum><CoordinateFormat>2</CoordinateFormat>"
       "<CalcKind>3</CalcKind><NotUseHiway>4</NotUseHiway><LocsOutput>5</LocsOutput>"
       "<PntsOutput>6</PntsOutput><RnsOutput>7</RnsOutput><TrdsOutput>8</TrdsOutput>"
@@ -100,11 +102,15 @@ TEST_F(InvokeRequest, WholeRequestOfASmallCase) {
       "<CalcArea_PolygonLevel>17</CalcArea_PolygonLevel>"
       "<CalcArea_AreaDirection>-18</CalcArea_AreaDirection></Param>"
       "<Locs>"
-      "<Loc><Node>N1</Node><Lon>139.101</Lon><Lat>35.201</Lat>" + fixed_figures +
+      "<Loc><Node>N1</Node><Lon>139.101</Lon><Lat>35.201</Lat>" +
+      fixed_figures +
       "<Tag>a&lt;b&amp;c</Tag></Loc>"
-      "<Loc><Node>" + std::string(u8"東京駅") + "</Node><Lon>139.767</Lon>"
-      "<Lat>35.681</Lat>" + fixed_figures +
-      "<Tag>" + std::string(u8"東京タワー") + "</Tag></Loc>"
+      "<Loc><Node>" +
+      std::string(u8"東京駅") +
+      "</Node><Lon>139.767</Lon>"
+      "<Lat>35.681</Lat>" +
+      fixed_figures + "<Tag>" + std::string(u8"東京タワー") +
+      "</Tag></Loc>"
       "</Locs>"
       "<Pnts/><Rns/><Trds/><NWInfo xmlns=\"\" xsi:nil=\"true\"/></DistCalc>"
       "</InvokeService></SOAP-ENV:Body></SOAP-ENV:Envelope>";
@@ -146,8 +152,8 @@ TEST_F(InvokeRequest, EnumNearNodeEmptiesLocationsBeforeSending) {
       Loc loc = SampleLoc(id);
       ASSERT_EQ(NVX_RVWS_AddLoc(&loc), id);
     }
-    std::string body = Send(command, List("Locs", "Loc", std::vector<Loc>{
-                                                             SampleLoc(7), SampleLoc(8)}));
+    std::string body =
+        Send(command, List("Locs", "Loc", std::vector<Loc>{SampleLoc(7), SampleLoc(8)}));
     EXPECT_NE(body.find("</Param><Locs></Locs>"), std::string::npos) << body;
     ASSERT_EQ(NVX_RVWS_GetLocsCount(), 2);
     Loc out{};
@@ -191,40 +197,37 @@ void PrintTo(const RouteCase& c, std::ostream* os) {
   *os << '"' << kolvarin_test::Escaped(c.command) << '"';
 }
 
-class InvokeCommandRoute : public InvokeRequest,
-                           public ::testing::WithParamInterface<RouteCase> {};
+class InvokeCommandRoute : public InvokeRequest, public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(InvokeCommandRoute, ChoosesServiceByCommandText) {
   const RouteCase& c = GetParam();
   std::string body = Send(c.command);
   ASSERT_EQ(server_.RequestCount(), 1u);
   std::string head = server_.Head(0);
-  std::string ns = c.distance ? "http://ws.kolvarin.example/RVWS"
-                              : "http://ws.kolvarin.example/KPWS";
+  std::string ns =
+      c.distance ? "http://ws.kolvarin.example/RVWS" : "http://ws.kolvarin.example/KPWS";
   std::string action = "\r\nSOAPAction: \"" + ns + "/InvokeService\"\r\n";
   EXPECT_NE(head.find(action), std::string::npos) << head;
   std::string opening = "<InvokeService xmlns=\"" + ns + "\"><" +
                         (c.distance ? "DistCalc" : "KPWSGeoCommand") + "><Command>" +
                         c.command_element + "</Command>";
   EXPECT_NE(body.find(opening), std::string::npos) << body;
-  EXPECT_EQ(body.find(c.distance ? "KPWSGeoCommand" : "<DistCalc>"), std::string::npos)
-      << body;
+  EXPECT_EQ(body.find(c.distance ? "KPWSGeoCommand" : "<DistCalc>"), std::string::npos) << body;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, InvokeCommandRoute,
-    ::testing::Values(RouteCase{"CALCROUTE", true, "CALCROUTE"},
-                      RouteCase{"CALCOPTROUTE", true, "CALCOPTROUTE"},
-                      RouteCase{"CALCAREA", true, "CALCAREA"},
-                      RouteCase{"GETNETWORKINFO", true, "GETNETWORKINFO"},
-                      RouteCase{"GETNEARESTNODE", true, "GETNEARESTNODE"},
-                      RouteCase{"ENUMNEARNODE", true, "ENUMNEARNODE"},
-                      RouteCase{"MY_CALCAREA_2", true, "MY_CALCAREA_2"},
-                      RouteCase{"SEARCHADDRESS", false, "SEARCHADDRESS"},
-                      RouteCase{"calcroute", false, "calcroute"},
-                      RouteCase{"CALC ROUTE", false, "CALC ROUTE"},
-                      RouteCase{"A&B", false, "A&amp;B"},
-                      RouteCase{"", false, ""}));
+INSTANTIATE_TEST_SUITE_P(Commands, InvokeCommandRoute,
+                         ::testing::Values(RouteCase{"CALCROUTE", true, "CALCROUTE"},
+                                           RouteCase{"CALCOPTROUTE", true, "CALCOPTROUTE"},
+                                           RouteCase{"CALCAREA", true, "CALCAREA"},
+                                           RouteCase{"GETNETWORKINFO", true, "GETNETWORKINFO"},
+                                           RouteCase{"GETNEARESTNODE", true, "GETNEARESTNODE"},
+                                           RouteCase{"ENUMNEARNODE", true, "ENUMNEARNODE"},
+                                           RouteCase{"MY_CALCAREA_2", true, "MY_CALCAREA_2"},
+                                           RouteCase{"SEARCHADDRESS", false, "SEARCHADDRESS"},
+                                           RouteCase{"calcroute", false, "calcroute"},
+                                           RouteCase{"CALC ROUTE", false, "CALC ROUTE"},
+                                           RouteCase{"A&B", false, "A&amp;B"},
+                                           RouteCase{"", false, ""}));
 
 TEST_F(InvokeRequest, NullCommandFailsWithoutSending) {
   server_.Push(InvokeReply("true", ""));

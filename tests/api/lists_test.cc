@@ -78,8 +78,7 @@ class LocationList : public testing::Test {
     return r;
   }
   static std::string Id(const Record& r) {
-    return std::string(r.Node, strnlen(r.Node, sizeof r.Node)) + "/" +
-           std::to_string(r.Time);
+    return std::string(r.Node, strnlen(r.Node, sizeof r.Node)) + "/" + std::to_string(r.Time);
   }
   static std::string IdOf(int id) { return Id(Make(id)); }
 
@@ -149,18 +148,16 @@ TYPED_TEST(LocationList, GetChecksTheIndexBeforeThePointer) {
     bool null_out;
     int code;
   } cases[] = {
-      {-1, false, L::kBadIndex},     {2, false, L::kBadIndex},
-      {INT_MIN, false, L::kBadIndex}, {INT_MAX, false, L::kBadIndex},
-      {2, true, L::kBadIndex},       {-1, true, L::kBadIndex},
-      {0, true, L::kGetNull},        {1, true, L::kGetNull},
+      {-1, false, L::kBadIndex},      {2, false, L::kBadIndex}, {INT_MIN, false, L::kBadIndex},
+      {INT_MAX, false, L::kBadIndex}, {2, true, L::kBadIndex},  {-1, true, L::kBadIndex},
+      {0, true, L::kGetNull},         {1, true, L::kGetNull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "index " << c.index << (c.null_out ? ", null out" : ""));
     typename L::Record r{};
     EXPECT_EQ(L::Get(c.null_out ? nullptr : &r, c.index), 0);
     EXPECT_EQ(ReadLastError(),
-              Failure(c.code, c.code == L::kBadIndex ? L::kBadIndexMessage
-                                                     : L::kGetNullMessage));
+              Failure(c.code, c.code == L::kBadIndex ? L::kBadIndexMessage : L::kGetNullMessage));
   }
   typename L::Record last{};
   EXPECT_EQ(L::Get(&last, 1), 1);
@@ -245,8 +242,7 @@ TYPED_TEST(LocationList, SetTrimsEveryCallersRecordAndStoresCopies) {
   EXPECT_EQ(std::string(in[1].Node, sizeof in[1].Node),
             std::string("second") + std::string(26, '\0'));
   std::strcpy(in[0].Node, "changed later");  // the list keeps its own copies
-  EXPECT_EQ(TestFixture::Ids(),
-            (std::vector<std::string>{"first/0", "second/0"}));
+  EXPECT_EQ(TestFixture::Ids(), (std::vector<std::string>{"first/0", "second/0"}));
 }
 
 TYPED_TEST(LocationList, ClearEmptiesTheListAndReturnsOne) {
@@ -332,8 +328,8 @@ TEST_P(EmptyResultList, ReadingOneReportsTheEmptyListWhateverTheArguments) {
     int index;
   } calls[] = {{false, 0}, {true, 0}, {false, -1}, {true, -1}, {false, 5}};
   for (const auto& call : calls) {
-    SCOPED_TRACE(testing::Message() << "index " << call.index
-                                    << (call.null_out ? ", null out" : ""));
+    SCOPED_TRACE(testing::Message()
+                 << "index " << call.index << (call.null_out ? ", null out" : ""));
     EXPECT_EQ(c.get_one(call.null_out, call.index), 0);
     EXPECT_EQ(ReadLastError(), Failure(c.empty_code, c.empty_message));
   }
@@ -344,16 +340,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ResultListCase{"Pnts", [] { return NVX_RVWS_GetPntsCount(); },
                        [](bool n) { return NVX_RVWS_GetPnts(OutOrNull<Pnt>(n)); },
-                       [](bool n, int i) { return NVX_RVWS_GetPnt(OutOrNull<Pnt>(n), i); },
-                       1501, u8"Pnts取得に失敗しました", 1512, u8"Pntがありません"},
+                       [](bool n, int i) { return NVX_RVWS_GetPnt(OutOrNull<Pnt>(n), i); }, 1501,
+                       u8"Pnts取得に失敗しました", 1512, u8"Pntがありません"},
         ResultListCase{"Rns", [] { return NVX_RVWS_GetRnsCount(); },
                        [](bool n) { return NVX_RVWS_GetRns(OutOrNull<Rn>(n)); },
-                       [](bool n, int i) { return NVX_RVWS_GetRn(OutOrNull<Rn>(n), i); },
-                       1601, u8"Rns取得に失敗しました", 1612, u8"Rnがありません"},
+                       [](bool n, int i) { return NVX_RVWS_GetRn(OutOrNull<Rn>(n), i); }, 1601,
+                       u8"Rns取得に失敗しました", 1612, u8"Rnがありません"},
         ResultListCase{"Trds", [] { return NVX_RVWS_GetTrdsCount(); },
                        [](bool n) { return NVX_RVWS_GetTrds(OutOrNull<Trd>(n)); },
-                       [](bool n, int i) { return NVX_RVWS_GetTrd(OutOrNull<Trd>(n), i); },
-                       1701, u8"Trds取得に失敗しました", 1712, u8"Trdがありません"}),
+                       [](bool n, int i) { return NVX_RVWS_GetTrd(OutOrNull<Trd>(n), i); }, 1701,
+                       u8"Trds取得に失敗しました", 1712, u8"Trdがありません"}),
     [](const testing::TestParamInfo<ResultListCase>& info) { return info.param.name; });
 
 TEST(NWInfoAfterLoad, NullOutIsReportedFirst) {

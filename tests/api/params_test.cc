@@ -29,24 +29,22 @@ Layout StartGeoPntLayout() {
 }
 
 Layout StartPntLayout() {
-  return {FIELD(kText, StartPnt, Lon), FIELD(kText, StartPnt, Lat),
-          FIELD(kText, StartPnt, Node)};
+  return {FIELD(kText, StartPnt, Lon), FIELD(kText, StartPnt, Lat), FIELD(kText, StartPnt, Node)};
 }
 
 // A record's own fields with those of its start point added.
 Layout With(Layout layout, size_t start_offset, const char* start_name) {
-  Layout start = std::string(start_name) == "StartGeoPnt" ? StartGeoPntLayout()
-                                                          : StartPntLayout();
+  Layout start = std::string(start_name) == "StartGeoPnt" ? StartGeoPntLayout() : StartPntLayout();
   kolvarin_test::Embed(&layout, start, start_offset, start_name);
   return layout;
 }
 
 Layout CRLayout() {
-  return {FIELD(kInt32, CRParam, Datum),         FIELD(kInt32, CRParam, CoordinateFormat),
-          FIELD(kInt32, CRParam, CalcKind),      FIELD(kInt32, CRParam, Transport),
-          FIELD(kInt32, CRParam, PntsOutput),    FIELD(kInt32, CRParam, RnsOutput),
-          FIELD(kInt32, CRParam, TrdsOutput),    FIELD(kInt32, CRParam, HighwayOutput),
-          FIELD(kInt32, CRParam, TollOutput),    FIELD(kInt32, CRParam, RouteKind),
+  return {FIELD(kInt32, CRParam, Datum),      FIELD(kInt32, CRParam, CoordinateFormat),
+          FIELD(kInt32, CRParam, CalcKind),   FIELD(kInt32, CRParam, Transport),
+          FIELD(kInt32, CRParam, PntsOutput), FIELD(kInt32, CRParam, RnsOutput),
+          FIELD(kInt32, CRParam, TrdsOutput), FIELD(kInt32, CRParam, HighwayOutput),
+          FIELD(kInt32, CRParam, TollOutput), FIELD(kInt32, CRParam, RouteKind),
           FIELD(kReserved, CRParam, Reserved)};
 }
 
@@ -55,79 +53,72 @@ Layout CSLLayout() {
 }
 
 Layout CALayout() {
-  return With(
-      {FIELD(kInt32, CAParam, Datum), FIELD(kInt32, CAParam, CoordinateFormat),
-       FIELD(kInt32, CAParam, CalcKind), FIELD(kInt32, CAParam, NotUseHiway),
-       FIELD(kInt32, CAParam, PolygonKind), FIELD(kReserved, CAParam, Reserved1),
-       FIELD(kInt32, CAParam, AreaKind), FIELD(kInt32, CAParam, AreaRange),
-       FIELD(kInt32, CAParam, PolygonLevel), FIELD(kInt32, CAParam, DonutPolygonLevel),
-       FIELD(kInt32, CAParam, AreaDirection), FIELD(kReserved, CAParam, Reserved2)},
-      offsetof(CAParam, StartGeoPnt), "StartGeoPnt");
+  return With({FIELD(kInt32, CAParam, Datum), FIELD(kInt32, CAParam, CoordinateFormat),
+               FIELD(kInt32, CAParam, CalcKind), FIELD(kInt32, CAParam, NotUseHiway),
+               FIELD(kInt32, CAParam, PolygonKind), FIELD(kReserved, CAParam, Reserved1),
+               FIELD(kInt32, CAParam, AreaKind), FIELD(kInt32, CAParam, AreaRange),
+               FIELD(kInt32, CAParam, PolygonLevel), FIELD(kInt32, CAParam, DonutPolygonLevel),
+               FIELD(kInt32, CAParam, AreaDirection), FIELD(kReserved, CAParam, Reserved2)},
+              offsetof(CAParam, StartGeoPnt), "StartGeoPnt");
 }
 
 Layout CA2Layout() {
-  return With(
-      {FIELD(kInt32, CA2Param, Datum), FIELD(kInt32, CA2Param, CoordinateFormat),
-       FIELD(kInt32, CA2Param, CalcKind), FIELD(kInt32, CA2Param, NotUseHiway),
-       FIELD(kInt32, CA2Param, PolygonKind), FIELD(kReserved, CA2Param, Reserved1),
-       FIELD(kInt32, CA2Param, AreaKind), FIELD(kInt32, CA2Param, AreaRange),
-       FIELD(kInt32, CA2Param, PolygonLevel), FIELD(kInt32, CA2Param, DonutPolygonLevel),
-       FIELD(kInt32, CA2Param, AreaDirection), FIELD(kInt32, CA2Param, PolygonDetail),
-       FIELD(kReserved, CA2Param, Reserved2)},
-      offsetof(CA2Param, StartGeoPnt), "StartGeoPnt");
+  return With({FIELD(kInt32, CA2Param, Datum), FIELD(kInt32, CA2Param, CoordinateFormat),
+               FIELD(kInt32, CA2Param, CalcKind), FIELD(kInt32, CA2Param, NotUseHiway),
+               FIELD(kInt32, CA2Param, PolygonKind), FIELD(kReserved, CA2Param, Reserved1),
+               FIELD(kInt32, CA2Param, AreaKind), FIELD(kInt32, CA2Param, AreaRange),
+               FIELD(kInt32, CA2Param, PolygonLevel), FIELD(kInt32, CA2Param, DonutPolygonLevel),
+               FIELD(kInt32, CA2Param, AreaDirection), FIELD(kInt32, CA2Param, PolygonDetail),
+               FIELD(kReserved, CA2Param, Reserved2)},
+              offsetof(CA2Param, StartGeoPnt), "StartGeoPnt");
 }
 
 Layout CA3Layout() {
-  return With(
-      {FIELD(kInt32, CA3Param, Datum), FIELD(kInt32, CA3Param, CoordinateFormat),
-       FIELD(kInt32, CA3Param, CalcKind), FIELD(kInt32, CA3Param, Transport),
-       FIELD(kInt32, CA3Param, PolygonKind), FIELD(kReserved, CA3Param, Reserved1),
-       FIELD(kInt32, CA3Param, AreaKind), FIELD(kInt32, CA3Param, AreaRange),
-       FIELD(kInt32, CA3Param, PolygonLevel), FIELD(kInt32, CA3Param, DonutPolygonLevel),
-       FIELD(kInt32, CA3Param, AreaDirection), FIELD(kInt32, CA3Param, PolygonDetail),
-       FIELD(kReserved, CA3Param, Reserved2)},
-      offsetof(CA3Param, StartPnt), "StartPnt");
+  return With({FIELD(kInt32, CA3Param, Datum), FIELD(kInt32, CA3Param, CoordinateFormat),
+               FIELD(kInt32, CA3Param, CalcKind), FIELD(kInt32, CA3Param, Transport),
+               FIELD(kInt32, CA3Param, PolygonKind), FIELD(kReserved, CA3Param, Reserved1),
+               FIELD(kInt32, CA3Param, AreaKind), FIELD(kInt32, CA3Param, AreaRange),
+               FIELD(kInt32, CA3Param, PolygonLevel), FIELD(kInt32, CA3Param, DonutPolygonLevel),
+               FIELD(kInt32, CA3Param, AreaDirection), FIELD(kInt32, CA3Param, PolygonDetail),
+               FIELD(kReserved, CA3Param, Reserved2)},
+              offsetof(CA3Param, StartPnt), "StartPnt");
 }
 
 Layout COWLayout() {
-  return With(
-      {FIELD(kInt32, COWParam, Datum), FIELD(kInt32, COWParam, CoordinateFormat),
-       FIELD(kInt32, COWParam, CalcKind), FIELD(kInt32, COWParam, NotUseHiway),
-       FIELD(kInt32, COWParam, AreaKind), FIELD(kInt32, COWParam, AreaRange),
-       FIELD(kInt32, COWParam, AreaDirection), FIELD(kReserved, COWParam, Reserved)},
-      offsetof(COWParam, StartGeoPnt), "StartGeoPnt");
+  return With({FIELD(kInt32, COWParam, Datum), FIELD(kInt32, COWParam, CoordinateFormat),
+               FIELD(kInt32, COWParam, CalcKind), FIELD(kInt32, COWParam, NotUseHiway),
+               FIELD(kInt32, COWParam, AreaKind), FIELD(kInt32, COWParam, AreaRange),
+               FIELD(kInt32, COWParam, AreaDirection), FIELD(kReserved, COWParam, Reserved)},
+              offsetof(COWParam, StartGeoPnt), "StartGeoPnt");
 }
 
 Layout COW2Layout() {
-  return With(
-      {FIELD(kInt32, COW2Param, Datum), FIELD(kInt32, COW2Param, CoordinateFormat),
-       FIELD(kInt32, COW2Param, CalcKind), FIELD(kInt32, COW2Param, NotUseHiway),
-       FIELD(kInt32, COW2Param, AreaKind), FIELD(kInt32, COW2Param, AreaRange),
-       FIELD(kInt32, COW2Param, AreaDirection), FIELD(kInt32, COW2Param, HighwayOutput),
-       FIELD(kInt32, COW2Param, TollOutput), FIELD(kReserved, COW2Param, Reserved)},
-      offsetof(COW2Param, StartGeoPnt), "StartGeoPnt");
+  return With({FIELD(kInt32, COW2Param, Datum), FIELD(kInt32, COW2Param, CoordinateFormat),
+               FIELD(kInt32, COW2Param, CalcKind), FIELD(kInt32, COW2Param, NotUseHiway),
+               FIELD(kInt32, COW2Param, AreaKind), FIELD(kInt32, COW2Param, AreaRange),
+               FIELD(kInt32, COW2Param, AreaDirection), FIELD(kInt32, COW2Param, HighwayOutput),
+               FIELD(kInt32, COW2Param, TollOutput), FIELD(kReserved, COW2Param, Reserved)},
+              offsetof(COW2Param, StartGeoPnt), "StartGeoPnt");
 }
 
 Layout COW3Layout() {
-  return With(
-      {FIELD(kInt32, COW3Param, Datum), FIELD(kInt32, COW3Param, CoordinateFormat),
-       FIELD(kInt32, COW3Param, CalcKind), FIELD(kInt32, COW3Param, Transport),
-       FIELD(kInt32, COW3Param, AreaKind), FIELD(kInt32, COW3Param, AreaRange),
-       FIELD(kInt32, COW3Param, AreaDirection), FIELD(kInt32, COW3Param, HighwayOutput),
-       FIELD(kInt32, COW3Param, TollOutput), FIELD(kReserved, COW3Param, Reserved)},
-      offsetof(COW3Param, StartPnt), "StartPnt");
+  return With({FIELD(kInt32, COW3Param, Datum), FIELD(kInt32, COW3Param, CoordinateFormat),
+               FIELD(kInt32, COW3Param, CalcKind), FIELD(kInt32, COW3Param, Transport),
+               FIELD(kInt32, COW3Param, AreaKind), FIELD(kInt32, COW3Param, AreaRange),
+               FIELD(kInt32, COW3Param, AreaDirection), FIELD(kInt32, COW3Param, HighwayOutput),
+               FIELD(kInt32, COW3Param, TollOutput), FIELD(kReserved, COW3Param, Reserved)},
+              offsetof(COW3Param, StartPnt), "StartPnt");
 }
 
 Layout COW4Layout() {
-  return With(
-      {FIELD(kInt32, COW4Param, Datum), FIELD(kInt32, COW4Param, CoordinateFormat),
-       FIELD(kInt32, COW4Param, CalcKind), FIELD(kInt32, COW4Param, Transport),
-       FIELD(kInt32, COW4Param, AreaKind), FIELD(kInt32, COW4Param, AreaRange),
-       FIELD(kInt32, COW4Param, AreaDirection), FIELD(kInt32, COW4Param, HighwayOutput),
-       FIELD(kInt32, COW4Param, TollOutput), FIELD(kInt32, COW4Param, PntsOutput),
-       FIELD(kInt32, COW4Param, RnsOutput), FIELD(kInt32, COW4Param, TrdsOutput),
-       FIELD(kInt32, COW4Param, RouteKind), FIELD(kReserved, COW4Param, Reserved)},
-      offsetof(COW4Param, StartPnt), "StartPnt");
+  return With({FIELD(kInt32, COW4Param, Datum), FIELD(kInt32, COW4Param, CoordinateFormat),
+               FIELD(kInt32, COW4Param, CalcKind), FIELD(kInt32, COW4Param, Transport),
+               FIELD(kInt32, COW4Param, AreaKind), FIELD(kInt32, COW4Param, AreaRange),
+               FIELD(kInt32, COW4Param, AreaDirection), FIELD(kInt32, COW4Param, HighwayOutput),
+               FIELD(kInt32, COW4Param, TollOutput), FIELD(kInt32, COW4Param, PntsOutput),
+               FIELD(kInt32, COW4Param, RnsOutput), FIELD(kInt32, COW4Param, TrdsOutput),
+               FIELD(kInt32, COW4Param, RouteKind), FIELD(kReserved, COW4Param, Reserved)},
+              offsetof(COW4Param, StartPnt), "StartPnt");
 }
 
 // One parameter record, its accessors taking the record as bytes.
@@ -143,51 +134,87 @@ struct ParamRecord {
   const char* set_message;
 };
 
-const ParamRecord kCR{"CRParam", sizeof(CRParam), CRLayout,
+const ParamRecord kCR{"CRParam",
+                      sizeof(CRParam),
+                      CRLayout,
                       [](void* p) { return NVX_RVWS_GetCRParam(static_cast<CRParam*>(p)); },
                       [](void* p) { return NVX_RVWS_SetCRParam(static_cast<CRParam*>(p)); },
-                      4361, u8"CalcRoute Parameter取得に失敗しました",
-                      4362, u8"CalcRoute Parameter設定に失敗しました"};
-const ParamRecord kCSL{"CSLParam", sizeof(CSLParam), CSLLayout,
+                      4361,
+                      u8"CalcRoute Parameter取得に失敗しました",
+                      4362,
+                      u8"CalcRoute Parameter設定に失敗しました"};
+const ParamRecord kCSL{"CSLParam",
+                       sizeof(CSLParam),
+                       CSLLayout,
                        [](void* p) { return NVX_RVWS_GetCSLParam(static_cast<CSLParam*>(p)); },
                        [](void* p) { return NVX_RVWS_SetCSLParam(static_cast<CSLParam*>(p)); },
-                       4371, u8"CalcStraightLine Parameter取得に失敗しました",
-                       4372, u8"CalcStraightLine Parameter設定に失敗しました"};
-const ParamRecord kCA{"CAParam", sizeof(CAParam), CALayout,
+                       4371,
+                       u8"CalcStraightLine Parameter取得に失敗しました",
+                       4372,
+                       u8"CalcStraightLine Parameter設定に失敗しました"};
+const ParamRecord kCA{"CAParam",
+                      sizeof(CAParam),
+                      CALayout,
                       [](void* p) { return NVX_RVWS_GetCAParam(static_cast<CAParam*>(p)); },
                       [](void* p) { return NVX_RVWS_SetCAParam(static_cast<CAParam*>(p)); },
-                      4301, u8"CalcArea Parameter取得に失敗しました",
-                      4302, u8"CalcArea Parameter設定に失敗しました"};
-const ParamRecord kCA2{"CA2Param", sizeof(CA2Param), CA2Layout,
+                      4301,
+                      u8"CalcArea Parameter取得に失敗しました",
+                      4302,
+                      u8"CalcArea Parameter設定に失敗しました"};
+const ParamRecord kCA2{"CA2Param",
+                       sizeof(CA2Param),
+                       CA2Layout,
                        [](void* p) { return NVX_RVWS_GetCA2Param(static_cast<CA2Param*>(p)); },
                        [](void* p) { return NVX_RVWS_SetCA2Param(static_cast<CA2Param*>(p)); },
-                       4321, u8"CalcArea2 Parameter取得に失敗しました",
-                       4322, u8"CalcArea2 Parameter設定に失敗しました"};
-const ParamRecord kCA3{"CA3Param", sizeof(CA3Param), CA3Layout,
+                       4321,
+                       u8"CalcArea2 Parameter取得に失敗しました",
+                       4322,
+                       u8"CalcArea2 Parameter設定に失敗しました"};
+const ParamRecord kCA3{"CA3Param",
+                       sizeof(CA3Param),
+                       CA3Layout,
                        [](void* p) { return NVX_RVWS_GetCA3Param(static_cast<CA3Param*>(p)); },
                        [](void* p) { return NVX_RVWS_SetCA3Param(static_cast<CA3Param*>(p)); },
-                       4341, u8"CalcArea3 Parameter取得に失敗しました",
-                       4342, u8"CalcArea3 Parameter設定に失敗しました"};
-const ParamRecord kCOW{"COWParam", sizeof(COWParam), COWLayout,
+                       4341,
+                       u8"CalcArea3 Parameter取得に失敗しました",
+                       4342,
+                       u8"CalcArea3 Parameter設定に失敗しました"};
+const ParamRecord kCOW{"COWParam",
+                       sizeof(COWParam),
+                       COWLayout,
                        [](void* p) { return NVX_RVWS_GetCOWParam(static_cast<COWParam*>(p)); },
                        [](void* p) { return NVX_RVWS_SetCOWParam(static_cast<COWParam*>(p)); },
-                       4311, u8"CalcOneWay Parameter取得に失敗しました",
-                       4312, u8"CalcOneWay Parameter設定に失敗しました"};
-const ParamRecord kCOW2{"COW2Param", sizeof(COW2Param), COW2Layout,
+                       4311,
+                       u8"CalcOneWay Parameter取得に失敗しました",
+                       4312,
+                       u8"CalcOneWay Parameter設定に失敗しました"};
+const ParamRecord kCOW2{"COW2Param",
+                        sizeof(COW2Param),
+                        COW2Layout,
                         [](void* p) { return NVX_RVWS_GetCOW2Param(static_cast<COW2Param*>(p)); },
                         [](void* p) { return NVX_RVWS_SetCOW2Param(static_cast<COW2Param*>(p)); },
-                        4331, u8"CalcOneWay2 Parameter取得に失敗しました",
-                        4332, u8"CalcOneWay2 Parameter設定に失敗しました"};
-const ParamRecord kCOW3{"COW3Param", sizeof(COW3Param), COW3Layout,
+                        4331,
+                        u8"CalcOneWay2 Parameter取得に失敗しました",
+                        4332,
+                        u8"CalcOneWay2 Parameter設定に失敗しました"};
+const ParamRecord kCOW3{"COW3Param",
+                        sizeof(COW3Param),
+                        COW3Layout,
                         [](void* p) { return NVX_RVWS_GetCOW3Param(static_cast<COW3Param*>(p)); },
                         [](void* p) { return NVX_RVWS_SetCOW3Param(static_cast<COW3Param*>(p)); },
-                        4351, u8"CalcOneWay3 Parameter取得に失敗しました",
-                        4352, u8"CalcOneWay3 Parameter設定に失敗しました"};
-const ParamRecord kCOW4{"COW4Param", sizeof(COW4Param), COW4Layout,
+                        4351,
+                        u8"CalcOneWay3 Parameter取得に失敗しました",
+                        4352,
+                        u8"CalcOneWay3 Parameter設定に失敗しました"};
+const ParamRecord kCOW4{"COW4Param",
+                        sizeof(COW4Param),
+                        COW4Layout,
                         [](void* p) { return NVX_RVWS_GetCOW4Param(static_cast<COW4Param*>(p)); },
                         [](void* p) { return NVX_RVWS_SetCOW4Param(static_cast<COW4Param*>(p)); },
-                        4371, u8"CalcOneWay4 Parameter取得に失敗しました",
-                        4372, u8"CalcOneWay4 Parameter設定に失敗しました"};
+                        4371,
+                        u8"CalcOneWay4 Parameter取得に失敗しました",
+                        4372,
+                        u8"CalcOneWay4 Parameter設定に失敗しました"};
 
 const ParamRecord* const kAllRecords[] = {&kCR,  &kCSL,  &kCA,   &kCA2, &kCA3,
                                           &kCOW, &kCOW2, &kCOW3, &kCOW4};
@@ -260,8 +287,7 @@ TEST_P(ParamRecordTest, ASecondSetReplacesTheFirst) {
   EXPECT_EQ(FieldDifferences(layout(), expected, Stored()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllNine, ParamRecordTest, testing::ValuesIn(kAllRecords),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(AllNine, ParamRecordTest, testing::ValuesIn(kAllRecords), NameOf);
 
 // The start points: the records that carry texts.
 class StartPointTexts : public ParamRecordTest {
@@ -317,16 +343,15 @@ TEST_P(StartPointTexts, TextsFillingTheirFieldsAreCutToWidthLessOne) {
         text.back() = 'z';  // no blank, no terminator
         return text;
       },
-      [](const Field& f, const std::string& text) { return text.substr(0, f.width - 1); },
-      &caller, &stored);
+      [](const Field& f, const std::string& text) { return text.substr(0, f.width - 1); }, &caller,
+      &stored);
   ASSERT_EQ(record().set(in.bytes), 1);
   EXPECT_EQ(FieldDifferences(layout(), caller, in.Image(record().size)), "");
   EXPECT_EQ(FieldDifferences(layout(), stored, Stored()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(WithStartPoint, StartPointTexts,
-                         testing::Values(&kCA, &kCA2, &kCA3, &kCOW, &kCOW2, &kCOW3,
-                                         &kCOW4),
+                         testing::Values(&kCA, &kCA2, &kCA3, &kCOW, &kCOW2, &kCOW3, &kCOW4),
                          NameOf);
 
 TEST(ParamRecords, EachRecordIsKeptApart) {
@@ -341,8 +366,7 @@ TEST(ParamRecords, EachRecordIsKeptApart) {
     const ParamRecord* r = kAllRecords[i];
     Buffer out(0xCD);
     ASSERT_EQ(r->get(out.bytes), 1) << r->name;
-    EXPECT_EQ(FieldDifferences(r->layout(), expected[i], out.Image(r->size)), "")
-        << r->name;
+    EXPECT_EQ(FieldDifferences(r->layout(), expected[i], out.Image(r->size)), "") << r->name;
   }
 }
 
@@ -351,8 +375,7 @@ TEST(ParamRecords, LonOfCA3IsTrimmedInPlace) {
   in.Datum = 1;
   kolvarin_test::FillText(in.StartPnt.Lon, "139.7");
   ASSERT_EQ(NVX_RVWS_SetCA3Param(&in), 1);
-  EXPECT_EQ(std::string(in.StartPnt.Lon, sizeof in.StartPnt.Lon),
-            "139.7" + std::string(27, '\0'));
+  EXPECT_EQ(std::string(in.StartPnt.Lon, sizeof in.StartPnt.Lon), "139.7" + std::string(27, '\0'));
   CA3Param out;
   std::memset(&out, 0xCD, sizeof out);
   ASSERT_EQ(NVX_RVWS_GetCA3Param(&out), 1);

@@ -1,8 +1,7 @@
 // The proxy and time-out exports as a caller sees them: results and boxes.
 // What they store is checked in tests/unit/configuration_test.cc.
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <climits>
 #include <filesystem>
@@ -30,8 +29,7 @@ struct ExpectedBox {
   std::string caption;
 };
 
-void ExpectBoxes(const MessageBoxRecorder& recorder,
-                 const std::vector<ExpectedBox>& expected) {
+void ExpectBoxes(const MessageBoxRecorder& recorder, const std::vector<ExpectedBox>& expected) {
   const auto& boxes = recorder.boxes();
   ASSERT_EQ(boxes.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -115,16 +113,14 @@ TEST(SetProxyInfo, ReturnsZeroWithoutABox) {
   MessageBoxRecorder boxes;
   std::string server = Sjis(u8"代理.example");
   std::string user = Sjis(u8"山田");
-  using Narrow = int (*)(int, const char*, const char*, const char*, const char*,
-                         const char*);
+  using Narrow = int (*)(int, const char*, const char*, const char*, const char*, const char*);
   for (Narrow call : {Narrow{NVX_RVWS_SetProxyInfoA}, Narrow{NVX_RVWS_SetProxyInfo2}}) {
     EXPECT_EQ(call(3, "http://wpad/p.pac", server.c_str(), "8080", user.c_str(), "pw"), 0);
     EXPECT_EQ(call(19, "http://wpad/p.pac", nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(call(0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   }
-  EXPECT_EQ(NVX_RVWS_SetProxyInfoW(3, u"http://wpad/p.pac", u"代理.example", u"8080",
-                                   u"山田", u"pw"),
-            0);
+  EXPECT_EQ(
+      NVX_RVWS_SetProxyInfoW(3, u"http://wpad/p.pac", u"代理.example", u"8080", u"山田", u"pw"), 0);
   EXPECT_EQ(NVX_RVWS_SetProxyInfoW(0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_TRUE(boxes.boxes().empty());
 }
@@ -134,8 +130,8 @@ TEST(SetTimeout, RejectsNegativeValues) {
     int connect, send, receive;
     int result;
   } cases[] = {
-      {1000, 2000, 3000, 0},  {0, 0, 0, 0},           {INT_MAX, INT_MAX, INT_MAX, 0},
-      {-1, 1000, 1000, -1},   {1000, -1, 1000, -1},   {1000, 1000, -1, -1},
+      {1000, 2000, 3000, 0}, {0, 0, 0, 0},         {INT_MAX, INT_MAX, INT_MAX, 0},
+      {-1, 1000, 1000, -1},  {1000, -1, 1000, -1}, {1000, 1000, -1, -1},
       {INT_MIN, 0, 0, -1},
   };
   MessageBoxRecorder boxes;
@@ -155,7 +151,8 @@ TEST(LoadTimeSettings, OddFilesDoNotStopTheLibraryLoading) {
   std::string long_line(100000, 'x');
   WriteFile(dir.File("Kolvarin.ini"),
             "\xEF\xBB\xBF[PROXY]\r\nSetting=0x23\r\nPort=99999999999\r\n"
-            "Server=" + long_line + "\r\nUserName=\x81\r\nPassword=\xFF\xFE\r\n[\r\n=\r\n");
+            "Server=" +
+                long_line + "\r\nUserName=\x81\r\nPassword=\xFF\xFE\r\n[\r\n=\r\n");
   fs::create_directories(dir.path() / "xdg" / "Halvorn Systems,Inc.");
   WriteFile((dir.path() / "xdg" / "Halvorn Systems,Inc." / "Kolvarin.conf").string(),
             "ConnectTimeout=" + long_line + "\nSendTimeout=-\n[General\nReceiveTimeout\n");
@@ -164,8 +161,7 @@ TEST(LoadTimeSettings, OddFilesDoNotStopTheLibraryLoading) {
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
   auto version = reinterpret_cast<int (*)()>(dlsym(handle, "NVX_RVWS_GetLibVersion"));
-  auto set_timeout = reinterpret_cast<int (*)(int, int, int)>(
-      dlsym(handle, "NVX_RVWS_SetTimeout"));
+  auto set_timeout = reinterpret_cast<int (*)(int, int, int)>(dlsym(handle, "NVX_RVWS_SetTimeout"));
   ASSERT_NE(version, nullptr);
   ASSERT_NE(set_timeout, nullptr);
   EXPECT_EQ(version(), 2600);

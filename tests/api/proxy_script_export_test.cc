@@ -38,12 +38,9 @@ class ScriptThroughTheExports : public ::testing::Test {
     std::snprintf(env.WSURL, sizeof env.WSURL, "%s", service_.Url().c_str());
     ASSERT_EQ(NVX_RVWS_SetEnviron(&env), 1);
   }
-  void TearDown() override {
-    NVX_RVWS_SetProxyInfoA(0, "", "", "", "", "");
-  }
+  void TearDown() override { NVX_RVWS_SetProxyInfoA(0, "", "", "", "", ""); }
   void UseScript(const std::string& url) {
-    ASSERT_EQ(NVX_RVWS_SetProxyInfoA(kScriptMode, url.c_str(), nullptr, nullptr, nullptr,
-                                     nullptr),
+    ASSERT_EQ(NVX_RVWS_SetProxyInfoA(kScriptMode, url.c_str(), nullptr, nullptr, nullptr, nullptr),
               0);
   }
 
@@ -71,8 +68,7 @@ TEST_F(ScriptThroughTheExports, AScriptWithoutAnAnswerIsReported) {
   scripts_.Push(ScriptDoing("throw 'no proxy today';"));
   UseScript(scripts_.Url("/proxy.pac"));
   EXPECT_EQ(NVX_RVWS_GetUsableNWInfosCount(), -1);
-  EXPECT_EQ(ReadLastError(),
-            Failure(5102, "プロキシ設定：自動構成スクリプトの取得に失敗しました"));
+  EXPECT_EQ(ReadLastError(), Failure(5102, "プロキシ設定：自動構成スクリプトの取得に失敗しました"));
   EXPECT_EQ(service_.RequestCount(), 0u);
 }
 

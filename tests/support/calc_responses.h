@@ -28,8 +28,6 @@
 
 namespace kolvarin_test::calc {
 
-
-
 // Elements and sample records: the ones the generic command's tests use.
 using namespace kolvarin_test::responses;
 using responses::ChildrenOf;

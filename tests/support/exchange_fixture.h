@@ -23,9 +23,9 @@
 
 namespace kolvarin_test {
 
-inline constexpr const char* kProxyVariables[] = {
-    "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-    "no_proxy",   "NO_PROXY",   "all_proxy",   "ALL_PROXY"};
+inline constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                                  "HTTPS_PROXY", "no_proxy",   "NO_PROXY",
+                                                  "all_proxy",   "ALL_PROXY"};
 inline constexpr char kSettingsDir[] = "Halvorn Systems,Inc.";
 inline constexpr int kShortTimeoutMs = 5000;
 // System settings that turn the DNS search of proxy discovery off, so that no
@@ -49,8 +49,7 @@ inline kolvarin::transport::ConnectionOptions Options(int setting = 0) {
 }
 
 // Named proxy mode (setting 3) through server:port.
-inline kolvarin::transport::ConnectionOptions NamedProxy(const std::u16string& server,
-                                                         int port) {
+inline kolvarin::transport::ConnectionOptions NamedProxy(const std::u16string& server, int port) {
   kolvarin::transport::ConnectionOptions options = Options(3);
   options.server = server;
   options.port = port;
@@ -78,9 +77,9 @@ inline kolvarin::transport::SoapRequest RequestFor(const kolvarin::pipeline::Ope
 
 // Runs SoapCall with a request of the operation called `operation`; the
 // response stays "untouched" unless a body came.
-inline Outcome Call(const kolvarin::transport::ConnectionOptions& options,
-                    const std::string& url, std::string_view operation = "CalcRoute",
-                    std::string_view body = "<B/>", std::string_view command = "") {
+inline Outcome Call(const kolvarin::transport::ConnectionOptions& options, const std::string& url,
+                    std::string_view operation = "CalcRoute", std::string_view body = "<B/>",
+                    std::string_view command = "") {
   const kolvarin::pipeline::Operation* op = FindOperation(operation);
   EXPECT_NE(op, nullptr) << operation;
   Outcome outcome;

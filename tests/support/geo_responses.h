@@ -36,8 +36,8 @@ inline std::string Element(const std::string& name, const std::string& inner) {
 
 // An identity with the given endpoint; HWUID is set so that a test sees it
 // is never sent.
-inline Environ MakeEnviron(const std::string& url, const std::string& user,
-                           const std::string& uuid, const std::string& host, int port) {
+inline Environ MakeEnviron(const std::string& url, const std::string& user, const std::string& uuid,
+                           const std::string& host, int port) {
   Environ e{};
   SetText(e.UserID, user);
   SetText(e.UUID, uuid);
@@ -51,9 +51,8 @@ inline Environ MakeEnviron(const std::string& url, const std::string& user,
 // The Environ element of a request: HWUID always empty, Host empty unless
 // the operation sends it.
 inline std::string EnvironXml(const Environ& e, bool with_host) {
-  return "<Environ>" + Element("UserID", e.UserID) + Element("UUID", e.UUID) +
-         "<HWUID></HWUID>" + Element("WSURL", e.WSURL) +
-         Element("Host", with_host ? e.Host : "") +
+  return "<Environ>" + Element("UserID", e.UserID) + Element("UUID", e.UUID) + "<HWUID></HWUID>" +
+         Element("WSURL", e.WSURL) + Element("Host", with_host ? e.Host : "") +
          Element("Port", std::to_string(e.Port)) + "</Environ>";
 }
 
@@ -79,22 +78,21 @@ inline std::string SoapAction(const std::string& ns, const std::string& op) {
 // The Environ element of an answer.
 inline std::string AnswerEnviron(const Environ& e) {
   return "<Environ>" + Element("UserID", e.UserID) + Element("UUID", e.UUID) +
-         Element("HWUID", e.HWUID) + Element("WSURL", e.WSURL) +
-         Element("Host", e.Host) + Element("Port", std::to_string(e.Port)) +
-         "</Environ>";
+         Element("HWUID", e.HWUID) + Element("WSURL", e.WSURL) + Element("Host", e.Host) +
+         Element("Port", std::to_string(e.Port)) + "</Environ>";
 }
 
 // "<OP>Response" holding "<OP>Result" and then `rest`.
-inline std::string Answer(const std::string& op, const std::string& ns,
-                          const std::string& result, const std::string& rest) {
-  return "<" + op + "Response xmlns=\"" + ns + "\">" + Element(op + "Result", result) +
-         rest + "</" + op + "Response>";
+inline std::string Answer(const std::string& op, const std::string& ns, const std::string& result,
+                          const std::string& rest) {
+  return "<" + op + "Response xmlns=\"" + ns + "\">" + Element(op + "Result", result) + rest +
+         "</" + op + "Response>";
 }
 
 inline std::string GeoInfoXml(const std::string& folder, const std::string& note,
                               const std::string& id) {
-  return "<GeoInfo>" + Element("Folder", folder) + Element("Note", note) +
-         Element("GeoID", id) + "</GeoInfo>";
+  return "<GeoInfo>" + Element("Folder", folder) + Element("Note", note) + Element("GeoID", id) +
+         "</GeoInfo>";
 }
 
 // An answer that is no XML document.
@@ -178,26 +176,27 @@ struct AnsweredAddress {
 
 inline AnsweredAddress SampleAddress(int i) {
   std::string n = std::to_string(i);
-  return {std::to_string(3 + i), std::to_string(2 + i), std::to_string(-4 - i),
-          "1310300" + n,         "東京都港区芝公園" + n,  "しばこうえん" + n,
-          "シバコウエン" + n,    "105-001" + n,          "139.74" + n,
-          "35.65" + n};
+  return {std::to_string(3 + i),  std::to_string(2 + i),
+          std::to_string(-4 - i), "1310300" + n,
+          "東京都港区芝公園" + n, "しばこうえん" + n,
+          "シバコウエン" + n,     "105-001" + n,
+          "139.74" + n,           "35.65" + n};
 }
 
 // The element `name` holding every child of an address.
 inline std::string AddressXml(const std::string& name, const AnsweredAddress& a) {
   return "<" + name + ">" + Element("AddressLevel", a.level) +
          Element("UpperAddressLevel", a.upper) + Element("LowerAddressLevel", a.lower) +
-         Element("AddressCode", a.code) + Element("Address", a.address) +
-         Element("Kana", a.kana) + Element("KataKana", a.katakana) + Element("Zip", a.zip) +
-         Element("Lon", a.lon) + Element("Lat", a.lat) + "</" + name + ">";
+         Element("AddressCode", a.code) + Element("Address", a.address) + Element("Kana", a.kana) +
+         Element("KataKana", a.katakana) + Element("Zip", a.zip) + Element("Lon", a.lon) +
+         Element("Lat", a.lat) + "</" + name + ">";
 }
 
 inline std::string Describe(const AnsweredAddress& a) {
   return "AddressLevel=" + a.level + " UpperAddressLevel=" + a.upper +
-         " LowerAddressLevel=" + a.lower + " AddressCode=" + a.code +
-         " Address=" + a.address + " Kana=" + a.kana + " KataKana=" + a.katakana +
-         " Zip=" + a.zip + " Lon=" + a.lon + " Lat=" + a.lat;
+         " LowerAddressLevel=" + a.lower + " AddressCode=" + a.code + " Address=" + a.address +
+         " Kana=" + a.kana + " KataKana=" + a.katakana + " Zip=" + a.zip + " Lon=" + a.lon +
+         " Lat=" + a.lat;
 }
 
 inline std::string Describe(const GeoAddressItem& g) {
@@ -205,14 +204,14 @@ inline std::string Describe(const GeoAddressItem& g) {
          " UpperAddressLevel=" + std::to_string(g.UpperAddressLevel) +
          " LowerAddressLevel=" + std::to_string(g.LowerAddressLevel) +
          " AddressCode=" + TextOf(g.AddressCode) + " Address=" + TextOf(g.Address) +
-         " Kana=" + TextOf(g.Kana) + " KataKana=" + TextOf(g.KataKana) +
-         " Zip=" + TextOf(g.Zip) + " Lon=" + TextOf(g.Lon) + " Lat=" + TextOf(g.Lat);
+         " Kana=" + TextOf(g.Kana) + " KataKana=" + TextOf(g.KataKana) + " Zip=" + TextOf(g.Zip) +
+         " Lon=" + TextOf(g.Lon) + " Lat=" + TextOf(g.Lat);
 }
 
 // The answer of an address search: "<OP>Result" holding `result`, then
 // `rest` (items, count, GeoInfo).
 inline std::string SearchAnswer(const std::string& op, const std::string& result,
-                                 const std::string& rest) {
+                                const std::string& rest) {
   return Answer(op, kKpwsNs, result, rest);
 }
 

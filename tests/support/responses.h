@@ -55,8 +55,7 @@ inline Children Without(Children children, const std::string& name) {
 }
 
 // The children with the text of `name` replaced.
-inline Children With(Children children, const std::string& name,
-                     const std::string& text) {
+inline Children With(Children children, const std::string& name, const std::string& text) {
   for (Child& c : children) {
     if (c.name == name) c.text = text;
   }
@@ -120,8 +119,8 @@ inline std::string Describe(const Loc& l) {
          " Time=" + Num(l.Time) + " DSec=" + Num(l.DSec) + " Dist=" + Num(l.Dist) +
          " HighwayTime=" + Num(l.HighwayTime) + " HighwayDSec=" + Num(l.HighwayDSec) +
          " HighwayDist=" + Num(l.HighwayDist) + " Toll_SS=" + Num(l.Toll_SS) +
-         " Toll_S=" + Num(l.Toll_S) + " Toll_M=" + Num(l.Toll_M) +
-         " Toll_L=" + Num(l.Toll_L) + " Toll_LL=" + Num(l.Toll_LL) + " Tag=" + l.Tag;
+         " Toll_S=" + Num(l.Toll_S) + " Toll_M=" + Num(l.Toll_M) + " Toll_L=" + Num(l.Toll_L) +
+         " Toll_LL=" + Num(l.Toll_LL) + " Tag=" + l.Tag;
 }
 
 inline Pnt SamplePnt(int id) {
@@ -133,9 +132,7 @@ inline Pnt SamplePnt(int id) {
 
 inline Children ChildrenOf(const Pnt& p) { return {{"Lon", p.Lon}, {"Lat", p.Lat}}; }
 
-inline std::string Describe(const Pnt& p) {
-  return std::string("Lon=") + p.Lon + " Lat=" + p.Lat;
-}
+inline std::string Describe(const Pnt& p) { return std::string("Lon=") + p.Lon + " Lat=" + p.Lat; }
 
 inline Rn SampleRn(int id) {
   Rn r{};
@@ -159,22 +156,28 @@ inline Rn SampleRn(int id) {
 }
 
 inline Children ChildrenOf(const Rn& r) {
-  return {{"LocFlag", Num(r.LocFlag)}, {"LinkFlag", Num(r.LinkFlag)},
-          {"NLCode", r.NLCode},        {"Name", r.Name},
-          {"Time", Num(r.Time)},       {"DSec", Num(r.DSec)},
-          {"Dist", Num(r.Dist)},       {"ICType", Num(r.ICType)},
-          {"Toll_SS", Num(r.Toll_SS)}, {"Toll_S", Num(r.Toll_S)},
-          {"Toll_M", Num(r.Toll_M)},   {"Toll_L", Num(r.Toll_L)},
-          {"Toll_LL", Num(r.Toll_LL)}, {"Lon", r.Lon},
+  return {{"LocFlag", Num(r.LocFlag)},
+          {"LinkFlag", Num(r.LinkFlag)},
+          {"NLCode", r.NLCode},
+          {"Name", r.Name},
+          {"Time", Num(r.Time)},
+          {"DSec", Num(r.DSec)},
+          {"Dist", Num(r.Dist)},
+          {"ICType", Num(r.ICType)},
+          {"Toll_SS", Num(r.Toll_SS)},
+          {"Toll_S", Num(r.Toll_S)},
+          {"Toll_M", Num(r.Toll_M)},
+          {"Toll_L", Num(r.Toll_L)},
+          {"Toll_LL", Num(r.Toll_LL)},
+          {"Lon", r.Lon},
           {"Lat", r.Lat}};
 }
 
 inline std::string Describe(const Rn& r) {
-  return "LocFlag=" + Num(r.LocFlag) + " LinkFlag=" + Num(r.LinkFlag) +
-         " NLCode=" + r.NLCode + " Name=" + r.Name + " Time=" + Num(r.Time) +
-         " DSec=" + Num(r.DSec) + " Dist=" + Num(r.Dist) + " ICType=" + Num(r.ICType) +
-         " Toll_SS=" + Num(r.Toll_SS) + " Toll_S=" + Num(r.Toll_S) +
-         " Toll_M=" + Num(r.Toll_M) + " Toll_L=" + Num(r.Toll_L) +
+  return "LocFlag=" + Num(r.LocFlag) + " LinkFlag=" + Num(r.LinkFlag) + " NLCode=" + r.NLCode +
+         " Name=" + r.Name + " Time=" + Num(r.Time) + " DSec=" + Num(r.DSec) +
+         " Dist=" + Num(r.Dist) + " ICType=" + Num(r.ICType) + " Toll_SS=" + Num(r.Toll_SS) +
+         " Toll_S=" + Num(r.Toll_S) + " Toll_M=" + Num(r.Toll_M) + " Toll_L=" + Num(r.Toll_L) +
          " Toll_LL=" + Num(r.Toll_LL) + " Lon=" + r.Lon + " Lat=" + r.Lat;
 }
 
@@ -195,18 +198,16 @@ inline Trd SampleTrd(int id) {
 }
 
 inline Children ChildrenOf(const Trd& t) {
-  return {{"InRdName", t.InRdName},   {"InICName", t.InICName},
-          {"OutRdName", t.OutRdName}, {"OutICName", t.OutICName},
-          {"Toll_SS", Num(t.Toll_SS)}, {"Toll_S", Num(t.Toll_S)},
-          {"Toll_M", Num(t.Toll_M)},   {"Toll_L", Num(t.Toll_L)},
-          {"Toll_LL", Num(t.Toll_LL)}, {"Dist", Num(t.Dist)}};
+  return {{"InRdName", t.InRdName},   {"InICName", t.InICName},    {"OutRdName", t.OutRdName},
+          {"OutICName", t.OutICName}, {"Toll_SS", Num(t.Toll_SS)}, {"Toll_S", Num(t.Toll_S)},
+          {"Toll_M", Num(t.Toll_M)},  {"Toll_L", Num(t.Toll_L)},   {"Toll_LL", Num(t.Toll_LL)},
+          {"Dist", Num(t.Dist)}};
 }
 
 inline std::string Describe(const Trd& t) {
   return std::string("InRdName=") + t.InRdName + " InICName=" + t.InICName +
-         " OutRdName=" + t.OutRdName + " OutICName=" + t.OutICName +
-         " Toll_SS=" + Num(t.Toll_SS) + " Toll_S=" + Num(t.Toll_S) +
-         " Toll_M=" + Num(t.Toll_M) + " Toll_L=" + Num(t.Toll_L) +
+         " OutRdName=" + t.OutRdName + " OutICName=" + t.OutICName + " Toll_SS=" + Num(t.Toll_SS) +
+         " Toll_S=" + Num(t.Toll_S) + " Toll_M=" + Num(t.Toll_M) + " Toll_L=" + Num(t.Toll_L) +
          " Toll_LL=" + Num(t.Toll_LL) + " Dist=" + Num(t.Dist);
 }
 
@@ -232,9 +233,8 @@ inline Children ChildrenOf(const NWInfo& n) {
 
 inline std::string Describe(const NWInfo& n) {
   return std::string("Folder=") + n.Folder + " Note=" + n.Note +
-         " IsDetailExist=" + Num(n.IsDetailExist) + " IsTollExist=" +
-         Num(n.IsTollExist) + " NWID=" + n.NWID +
-         " NWID_WithoutSpeed=" + n.NWID_WithoutSpeed;
+         " IsDetailExist=" + Num(n.IsDetailExist) + " IsTollExist=" + Num(n.IsTollExist) +
+         " NWID=" + n.NWID + " NWID_WithoutSpeed=" + n.NWID_WithoutSpeed;
 }
 
 inline Param SampleParam() {
@@ -290,8 +290,7 @@ inline std::string Describe(const Param& p) {
          " CalcRoute_TollOutput=" + Num(p.CalcRoute_TollOutput) +
          " CalcRoute_RouteKind=" + Num(p.CalcRoute_RouteKind) +
          " CalcArea_StartNode=" + p.CalcArea_StartNode +
-         " CalcArea_StartLon=" + p.CalcArea_StartLon +
-         " CalcArea_StartLat=" + p.CalcArea_StartLat +
+         " CalcArea_StartLon=" + p.CalcArea_StartLon + " CalcArea_StartLat=" + p.CalcArea_StartLat +
          " CalcArea_AreaKind=" + Num(p.CalcArea_AreaKind) +
          " CalcArea_Range=" + Num(p.CalcArea_Range) +
          " CalcArea_PolygonLevel=" + Num(p.CalcArea_PolygonLevel) +
@@ -300,16 +299,18 @@ inline std::string Describe(const Param& p) {
 
 // The identity the service echoes (its URL element is spelled WSUrl).
 inline Children EnvironChildren() {
-  return {{"UserID", "user-x"}, {"UUID", "uuid-x"}, {"HWUID", ""},
-          {"WSUrl", "http://service.example/RVWS"}, {"Host", "service.example"},
+  return {{"UserID", "user-x"},
+          {"UUID", "uuid-x"},
+          {"HWUID", ""},
+          {"WSUrl", "http://service.example/RVWS"},
+          {"Host", "service.example"},
           {"Port", "8080"}};
 }
 
 // Record elements of several records inside their list element
 // ("Locs" of "Loc" and so on).
 template <typename T>
-std::string List(const std::string& list, const std::string& item,
-                 const std::vector<T>& records) {
+std::string List(const std::string& list, const std::string& item, const std::vector<T>& records) {
   std::string inner;
   for (const T& r : records) inner += Record(item, ChildrenOf(r));
   return Element(list, inner);
@@ -336,8 +337,8 @@ inline Reply InvokeReply(const std::string& result, const std::string& dist_calc
 inline std::string EnvelopeBody(const std::string& inner, const std::string& prologue = "",
                                 const std::string& prefix = "soap") {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + prologue + "<" + prefix +
-         ":Envelope xmlns:" + prefix + "=\"" + kSoapNamespace + "\"><" + prefix +
-         ":Body>" + inner + "</" + prefix + ":Body></" + prefix + ":Envelope>";
+         ":Envelope xmlns:" + prefix + "=\"" + kSoapNamespace + "\"><" + prefix + ":Body>" + inner +
+         "</" + prefix + ":Body></" + prefix + ":Envelope>";
 }
 
 inline Reply BodyReply(std::string body, int status = 200) {

@@ -72,11 +72,16 @@ class Connection {
 
 std::string StatusText(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 407: return "Proxy Authentication Required";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 404:
+      return "Not Found";
+    case 407:
+      return "Proxy Authentication Required";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -114,14 +119,12 @@ std::string ScriptAnswering(const std::string& answer) {
   return "function FindProxyForURL(url, host) { return '" + answer + "'; }";
 }
 
-SoapServer::SoapServer(const std::string& cert_file, const std::string& key_file,
-                       int port) {
+SoapServer::SoapServer(const std::string& cert_file, const std::string& key_file, int port) {
   // A client that hangs up early must not end the test process.
   signal(SIGPIPE, SIG_IGN);
   if (!cert_file.empty()) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    if (context == nullptr ||
-        SSL_CTX_use_certificate_chain_file(context, cert_file.c_str()) != 1 ||
+    if (context == nullptr || SSL_CTX_use_certificate_chain_file(context, cert_file.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context, key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
       throw std::runtime_error("TLS set-up failed");
     }
@@ -155,8 +158,8 @@ SoapServer::~SoapServer() {
 }
 
 std::string SoapServer::Url(const std::string& path) const {
-  return std::string(tls_context_ != nullptr ? "https" : "http") + "://127.0.0.1:" +
-         std::to_string(port_) + path;
+  return std::string(tls_context_ != nullptr ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 void SoapServer::Push(Reply reply) {
@@ -262,16 +265,14 @@ void SoapServer::Handle(int fd) {
         return;
       case Reply::Kind::kCloseMidBody: {
         std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + reply.content_type +
-                           "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                           "\r\n\r\n";
+                           "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
         connection.Write(head + reply.body.substr(0, reply.body.size() / 2));
         return;
       }
       case Reply::Kind::kNormal: {
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                           StatusText(reply.status) + "\r\nContent-Type: " +
-                           reply.content_type + "\r\nContent-Length: " +
-                           std::to_string(reply.body.size()) + "\r\n\r\n";
+                           StatusText(reply.status) + "\r\nContent-Type: " + reply.content_type +
+                           "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
         if (!connection.Write(head) || !connection.Write(reply.body)) return;
         break;
       }
@@ -286,7 +287,8 @@ TestCertificates MakeTestCertificates(const std::string& dir) {
   certs.cert_file = dir + "/server.pem";
   certs.key_file = dir + "/server.key";
   std::string script =
-      "cd '" + dir + "' && "
+      "cd '" + dir +
+      "' && "
       "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
       "-subj '/CN=Kolvarin Test CA' >/dev/null 2>&1 && "
       "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "

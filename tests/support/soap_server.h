@@ -42,8 +42,8 @@ class SoapServer {
  public:
   // Listens on 127.0.0.1 at `port`, or at a free port when it is 0.
   // cert_file/key_file: PEM files for TLS; empty for plain HTTP.
-  explicit SoapServer(const std::string& cert_file = "",
-                      const std::string& key_file = "", int port = 0);
+  explicit SoapServer(const std::string& cert_file = "", const std::string& key_file = "",
+                      int port = 0);
   ~SoapServer();
   SoapServer(const SoapServer&) = delete;
   SoapServer& operator=(const SoapServer&) = delete;

@@ -7,19 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
-#include <clocale>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,8 +74,7 @@ class MessageBoxRecorder {
   const std::vector<Box>& boxes() const { return boxes_; }
 
  private:
-  static int Handle(const char* text, const char* caption, int buttons,
-                    void* context) {
+  static int Handle(const char* text, const char* caption, int buttons, void* context) {
     auto* self = static_cast<MessageBoxRecorder*>(context);
     self->boxes_.push_back({text, caption, buttons});
     if (self->answers_.empty()) return 1;
@@ -195,16 +194,15 @@ struct Field {
 };
 using Layout = std::vector<Field>;
 
-#define KOLVARIN_TEST_FIELD(kind, Record, member)                          \
-  ::kolvarin_test::Field {                                                \
-    #member, ::kolvarin_test::Field::kind, offsetof(Record, member),      \
-        sizeof(static_cast<Record*>(nullptr)->member)                     \
+#define KOLVARIN_TEST_FIELD(kind, Record, member)                    \
+  ::kolvarin_test::Field {                                           \
+#member, ::kolvarin_test::Field::kind, offsetof(Record, member), \
+        sizeof(static_cast <Record*>(nullptr)->member)               \
   }
 
 // Adds the fields of `inner` to `outer`, placed at `offset` and named
 // prefix.field.
-inline void Embed(Layout* outer, const Layout& inner, size_t offset,
-                  const std::string& prefix) {
+inline void Embed(Layout* outer, const Layout& inner, size_t offset, const std::string& prefix) {
   for (const Field& f : inner) {
     outer->push_back({prefix + "." + f.name, f.kind, offset + f.offset, f.width});
   }
@@ -224,8 +222,8 @@ inline std::string LayoutProblems(const Layout& layout, size_t size) {
   }
   for (size_t i = 0; i < size; ++i) {
     if (uses[i] != 1) {
-      problems += "byte " + std::to_string(i) + " is covered " +
-                  std::to_string(uses[i]) + " times; ";
+      problems +=
+          "byte " + std::to_string(i) + " is covered " + std::to_string(uses[i]) + " times; ";
     }
   }
   return problems;
@@ -237,8 +235,7 @@ inline std::string LayoutProblems(const Layout& layout, size_t size) {
 // keeps records filled with different seeds apart.  Returns what a faithful
 // copy of the record reads: the same integers and texts, zeros after each
 // terminator and in every reserved area.
-inline std::string FillDistinct(const Layout& layout, void* record, size_t size,
-                                int seed) {
+inline std::string FillDistinct(const Layout& layout, void* record, size_t size, int seed) {
   auto* bytes = static_cast<unsigned char*>(record);
   std::string expected(size, '\0');
   int k = 0;
@@ -294,8 +291,7 @@ inline std::string Escaped(const std::string& bytes) {
 
 // Names each field in which two images of a record differ, with both
 // values; empty when they are equal.
-inline std::string FieldDifferences(const Layout& layout,
-                                    const std::string& expected,
+inline std::string FieldDifferences(const Layout& layout, const std::string& expected,
                                     const std::string& actual) {
   if (expected.size() != actual.size()) return "images of different sizes";
   std::string out;
@@ -361,8 +357,8 @@ class ScopedEnv {
 class ScopedCommaLocale {
  public:
   ScopedCommaLocale() {
-    std::string command = "localedef -i de_DE -f UTF-8 '" + dir_.File("de_DE.UTF-8") +
-                          "' >/dev/null 2>&1";
+    std::string command =
+        "localedef -i de_DE -f UTF-8 '" + dir_.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return;
     locpath_ = std::make_unique<ScopedEnv>("LOCPATH", dir_.path().c_str());
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) return;

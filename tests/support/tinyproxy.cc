@@ -66,16 +66,15 @@ int UnusedLoopbackPort() {
 }
 
 std::string TinyproxyProgram() {
-  for (const char* path : {"/usr/bin/tinyproxy", "/usr/sbin/tinyproxy",
-                           "/usr/local/bin/tinyproxy"}) {
+  for (const char* path :
+       {"/usr/bin/tinyproxy", "/usr/sbin/tinyproxy", "/usr/local/bin/tinyproxy"}) {
     if (access(path, X_OK) == 0) return path;
   }
   return {};
 }
 
 Tinyproxy::Tinyproxy(const Options& options) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "kolvarin-proxy-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "kolvarin-proxy-XXXXXX").string();
   if (mkdtemp(&pattern[0]) == nullptr) {
     error_ = "cannot make a temporary directory";
     return;

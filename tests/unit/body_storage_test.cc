@@ -2,7 +2,6 @@
 // finished answer gave back; one buffer is kept, the larger one, up to a
 // bound, and none after unload.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>

@@ -1,9 +1,9 @@
 // Code-page conversions and the double-byte cut rule.
+#include "platform/codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/codepage.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // Proxy and time-out configuration: the settings read at load and what the
 // configuration functions store.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,10 +12,10 @@
 #include <vector>
 
 #include "frame/session.h"
+#include "frame/settings.h"
 #include "platform/message_box.h"
 #include "platform/settings_file.h"
 #include "support/test_support.h"
-#include "frame/settings.h"
 
 namespace {
 
@@ -125,9 +124,9 @@ TEST(ReadProxySettings, TextsInUtf8OrCodePage932) {
       {"code page 932", Sjis(u8"代理.example"), Sjis(u8"山田"), Sjis(u8"秘密～")},
   };
   for (const Case& c : cases) {
-    SettingsFile ini = SettingsFile::Parse("[PROXY]\r\nServer=" + c.server +
-                                           "\r\nUserName=" + c.user +
-                                           "\r\nPassword=" + c.password + "\r\n");
+    SettingsFile ini =
+        SettingsFile::Parse("[PROXY]\r\nServer=" + c.server + "\r\nUserName=" + c.user +
+                            "\r\nPassword=" + c.password + "\r\n");
     ProxySettings proxy;
     settings::ReadProxySettings(&ini, &proxy);
     EXPECT_EQ(proxy.server, u"代理.example") << c.name;
@@ -147,14 +146,12 @@ TEST(ReadProxySettings, LongTextsAreCutTo2047Units) {
       {"code page 932", Sjis(Repeat(u8"あ", 3000)), Repeat(u'あ', kMax)},
       {"exactly 2047", std::string(kMax, 'b'), Repeat(u'b', kMax)},
       // A surrogate pair across the limit is not split.
-      {"surrogate pair", std::string(kMax - 1, 'c') + u8"\U0001F600" + "d",
-       Repeat(u'c', kMax - 1)},
+      {"surrogate pair", std::string(kMax - 1, 'c') + u8"\U0001F600" + "d", Repeat(u'c', kMax - 1)},
   };
   for (const Case& c : cases) {
-    SettingsFile ini = SettingsFile::Parse("[PROXY]\nAutoScriptURL=" + c.value +
-                                           "\nServer=" + c.value +
-                                           "\nUserName=" + c.value +
-                                           "\nPassword=" + c.value + "\n");
+    SettingsFile ini =
+        SettingsFile::Parse("[PROXY]\nAutoScriptURL=" + c.value + "\nServer=" + c.value +
+                            "\nUserName=" + c.value + "\nPassword=" + c.value + "\n");
     ProxySettings proxy;
     settings::ReadProxySettings(&ini, &proxy);
     EXPECT_EQ(proxy.auto_script_url, c.expected) << c.name;
@@ -174,8 +171,7 @@ TEST(ReadTimeouts, KeysAtTheTopOrInGeneral) {
   } cases[] = {
       {"", kDefault, kDefault, kDefault},
       {"ConnectTimeout=1000\nSendTimeout=2000\nReceiveTimeout=3000\n", 1000, 2000, 3000},
-      {"[General]\nConnectTimeout=1000\nSendTimeout=2000\nReceiveTimeout=3000\n",
-       1000, 2000, 3000},
+      {"[General]\nConnectTimeout=1000\nSendTimeout=2000\nReceiveTimeout=3000\n", 1000, 2000, 3000},
       {"[general]\r\nconnecttimeout=4\r\nSENDTIMEOUT=5\r\n", 4, 5, kDefault},
       {"ConnectTimeout=1\n[General]\nReceiveTimeout=3\n", 1, kDefault, 3},
       {"[Other]\nConnectTimeout=1\n[PROXY]\nSendTimeout=2\n", kDefault, kDefault, kDefault},
@@ -184,8 +180,7 @@ TEST(ReadTimeouts, KeysAtTheTopOrInGeneral) {
       {"ConnectTimeout=4294967295\n", -1, kDefault, kDefault},
       {"ReceiveTimeout=\"250\"\n", kDefault, kDefault, 250},
       // Values that are not numbers are ignored.
-      {"ConnectTimeout=abc\nSendTimeout=\nReceiveTimeout=12x\n", kDefault, kDefault,
-       kDefault},
+      {"ConnectTimeout=abc\nSendTimeout=\nReceiveTimeout=12x\n", kDefault, kDefault, kDefault},
       {"ConnectTimeout=4294967296\n", kDefault, kDefault, kDefault},
   };
   for (const Case& c : cases) {
@@ -209,9 +204,7 @@ TEST(ReadTimeouts, MissingFileGivesDefaults) {
 class LoadConfigurationTest : public ::testing::Test {
  protected:
   LoadConfigurationTest()
-      : module_dir_(dir_.File("lib") + "/"),
-        system_dir_(dir_.File("xdg")),
-        xdg_(nullptr) {
+      : module_dir_(dir_.File("lib") + "/"), system_dir_(dir_.File("xdg")), xdg_(nullptr) {
     fs::create_directories(module_dir_);
     fs::create_directories(fs::path(system_dir_) / "Halvorn Systems,Inc.");
     state_->proxy = Earlier();
@@ -377,8 +370,7 @@ TEST_F(ProxyFunctions, SetProxy2StoresANamedProxy) {
   const std::string server = Sjis(u8"代理.example");
   const std::string user = Sjis(u8"山田");
   const std::string password = Sjis(u8"秘密");
-  EXPECT_EQ(settings::SetProxy2(server.c_str(), "0x1F90", user.c_str(), password.c_str()),
-            1);
+  EXPECT_EQ(settings::SetProxy2(server.c_str(), "0x1F90", user.c_str(), password.c_str()), 1);
   ProxySettings expected = Earlier();  // the script URL stays
   expected.setting = 35;
   expected.server = u"代理.example";
@@ -434,13 +426,14 @@ TEST_F(ProxyFunctions, SetProxy3ConvertsTheSameWhateverCameBefore) {
     void (*run)(const std::string& bad);
   } befores[] = {
       {"nothing", [](const std::string&) {}},
-      {"an invalid text", [](const std::string& b) {
+      {"an invalid text",
+       [](const std::string& b) {
          settings::SetProxyInfoA(0, b.c_str(), b.c_str(), b.c_str(), b.c_str(), b.c_str());
        }},
-      {"a UTF-16 call", [](const std::string&) {
-         settings::SetProxyInfoW(1, u"他", u"別", u"1", u"人", u"鍵");
-       }},
-      {"SetProxy2", [](const std::string&) {
+      {"a UTF-16 call",
+       [](const std::string&) { settings::SetProxyInfoW(1, u"他", u"別", u"1", u"人", u"鍵"); }},
+      {"SetProxy2",
+       [](const std::string&) {
          std::string other = Sjis(u8"大阪");
          settings::SetProxy2(other.c_str(), "1", other.c_str(), other.c_str());
        }},
@@ -460,8 +453,7 @@ TEST_F(ProxyFunctions, SetProxy3ConvertsTheSameWhateverCameBefore) {
 }
 
 // SetProxyInfoA and SetProxyInfo2 take code page 932 texts.
-using NarrowInfo = int (*)(int, const char*, const char*, const char*, const char*,
-                           const char*);
+using NarrowInfo = int (*)(int, const char*, const char*, const char*, const char*, const char*);
 struct NarrowFunction {
   const char* name;
   NarrowInfo call;
@@ -477,9 +469,7 @@ TEST_F(ProxyFunctions, SetProxyInfoReplacesTheGivenFields) {
   for (const NarrowFunction& f : kNarrowFunctions) {
     SCOPED_TRACE(f.name);
     Session().proxy = Earlier();
-    EXPECT_EQ(f.call(3, url.c_str(), server.c_str(), "0x50", user.c_str(),
-                     password.c_str()),
-              0);
+    EXPECT_EQ(f.call(3, url.c_str(), server.c_str(), "0x50", user.c_str(), password.c_str()), 0);
     ProxySettings expected;
     expected.setting = 3;
     expected.auto_script_url = u"http://代理/p.pac";
@@ -517,9 +507,7 @@ TEST_F(ProxyFunctions, SetProxyInfoKeepsTheFieldsNotGiven) {
 }
 
 TEST_F(ProxyFunctions, SetProxyInfoWTakesUtf16) {
-  EXPECT_EQ(settings::SetProxyInfoW(35, nullptr, u"代理.example", u"010", u"山田",
-                                     u"秘密"),
-            0);
+  EXPECT_EQ(settings::SetProxyInfoW(35, nullptr, u"代理.example", u"010", u"山田", u"秘密"), 0);
   ProxySettings expected = Earlier();
   expected.setting = 35;
   expected.server = u"代理.example";
@@ -528,8 +516,7 @@ TEST_F(ProxyFunctions, SetProxyInfoWTakesUtf16) {
   expected.password = u"秘密";
   ExpectProxy(Session().proxy, expected);
 
-  EXPECT_EQ(settings::SetProxyInfoW(16, u"http://wpad/w.pac", nullptr, nullptr, nullptr,
-                                     nullptr),
+  EXPECT_EQ(settings::SetProxyInfoW(16, u"http://wpad/w.pac", nullptr, nullptr, nullptr, nullptr),
             0);
   expected.setting = 16;
   expected.auto_script_url = u"http://wpad/w.pac";
@@ -542,21 +529,17 @@ TEST_F(ProxyFunctions, StoredTextsAreCutTo2047Units) {
   const std::string long_ascii(5000, 'a');
   const std::u16string pair_across = Repeat(u'c', kMax - 1) + u"\U0001F600";
 
-  ASSERT_EQ(settings::SetProxy2(long_sjis.c_str(), "1", long_ascii.c_str(),
-                                 long_sjis.c_str()),
-            1);
+  ASSERT_EQ(settings::SetProxy2(long_sjis.c_str(), "1", long_ascii.c_str(), long_sjis.c_str()), 1);
   EXPECT_EQ(Session().proxy.server, Repeat(u'あ', kMax));
   EXPECT_EQ(Session().proxy.user_name, Repeat(u'a', kMax));
   EXPECT_EQ(Session().proxy.password, Repeat(u'あ', kMax));
 
-  ASSERT_EQ(settings::SetProxyInfoA(1, long_ascii.c_str(), nullptr, nullptr, nullptr,
-                                     nullptr),
-            0);
+  ASSERT_EQ(settings::SetProxyInfoA(1, long_ascii.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(Session().proxy.auto_script_url, Repeat(u'a', kMax));
 
   std::u16string long_utf16 = Repeat(u'w', 3000);
-  ASSERT_EQ(settings::SetProxyInfoW(1, long_utf16.c_str(), pair_across.c_str(), nullptr,
-                                     nullptr, nullptr),
+  ASSERT_EQ(settings::SetProxyInfoW(1, long_utf16.c_str(), pair_across.c_str(), nullptr, nullptr,
+                                    nullptr),
             0);
   EXPECT_EQ(Session().proxy.auto_script_url, Repeat(u'w', kMax));
   EXPECT_EQ(Session().proxy.server, Repeat(u'c', kMax - 1));  // the pair is not split

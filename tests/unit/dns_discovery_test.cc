@@ -6,7 +6,6 @@
 // are never touched: the namespace sees copies mounted over them, and both go
 // with it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,12 +91,13 @@ TEST(DnsDiscovery, InAPrivateNetwork) {
   kolvarin_test::WriteFile(resolv, kResolvConf);
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
-  std::string command =
-      std::string(kInsideVariable) + "=1 unshare --net --mount sh -c " +
-      Quoted("ip link set lo up && mount --bind \"$1\" /etc/hosts && "
-             "mount --bind \"$2\" /etc/resolv.conf && "
-             "exec \"$0\" --gtest_filter=" + std::string(kInsideFilter)) +
-      " " + Quoted(self) + " " + Quoted(hosts) + " " + Quoted(resolv);
+  std::string command = std::string(kInsideVariable) + "=1 unshare --net --mount sh -c " +
+                        Quoted(
+                            "ip link set lo up && mount --bind \"$1\" /etc/hosts && "
+                            "mount --bind \"$2\" /etc/resolv.conf && "
+                            "exec \"$0\" --gtest_filter=" +
+                            std::string(kInsideFilter)) +
+                        " " + Quoted(self) + " " + Quoted(hosts) + " " + Quoted(resolv);
   std::string output;
   int status = RunShell(command, &output);
   EXPECT_EQ(status, 0) << output;
@@ -171,8 +171,7 @@ TEST_F(DnsDiscoveryInside, TheConfiguredDomainComesFirst) {
 
 TEST_F(DnsDiscoveryInside, AFailingAnnouncedScriptIsRetriedByName) {
   SoapServer announced;
-  announced.SetStandingReply(
-      ScriptReply("function FindProxyForURL(url, host) { throw 'no'; }"));
+  announced.SetStandingReply(ScriptReply("function FindProxyForURL(url, host) { throw 'no'; }"));
   WriteSystemSettings("[Discovery]\nWpadURL=" + announced.Url("/proxy.pac") + "\n");
   EXPECT_EQ(Send(kDiscoveryMode).result, 1);
   EXPECT_TRUE(LastCameThroughProxy());

@@ -45,8 +45,7 @@ std::map<std::string, int> HeaderCodes() {
 // The conversions of a printf format, in order ("sd" for "%s ... %d").
 std::string Conversions(const std::string& format) {
   std::string kinds;
-  for (std::size_t at = format.find('%'); at != std::string::npos;
-       at = format.find('%', at + 2)) {
+  for (std::size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 2)) {
     kinds.push_back(at + 1 < format.size() ? format[at + 1] : '?');
   }
   return kinds;
@@ -176,7 +175,8 @@ TEST(FailureMessages, StatusesAsTheyComeOut) {
       {5010, 0, u8"サーバ接続に失敗しました。エラーコード：0"},
       {5010, -1, u8"サーバ接続に失敗しました。エラーコード：-1"},
       {5200, 404, u8"接続ステータスエラー：接続に失敗しました。エラーコード：404"},
-      {5211, 407, u8"接続ステータスエラー：プロキシ設定：指定されたプロキシサーバ。エラーコード：407"},
+      {5211, 407,
+       u8"接続ステータスエラー：プロキシ設定：指定されたプロキシサーバ。エラーコード：407"},
       {5212, 407, u8"接続ステータスエラー：プロキシ設定：デフォルトプロキシ。エラーコード：407"},
       {5006, 12002, u8"接続時エラー：レスポンスが不正です"},
       {5000, 12029, u8"接続時エラー：URLが不正です"},
@@ -186,8 +186,7 @@ TEST(FailureMessages, StatusesAsTheyComeOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " with " + std::to_string(c.status));
     std::string message = Report(c.code, c.status);
-    EXPECT_EQ(Escaped(message), Escaped(Sjis(c.utf8)))
-        << "got \"" << Utf8FromSjis(message) << "\"";
+    EXPECT_EQ(Escaped(message), Escaped(Sjis(c.utf8))) << "got \"" << Utf8FromSjis(message) << "\"";
   }
   EXPECT_TRUE(EndsWith(Report(5200, 404), "404"));
   EXPECT_TRUE(EndsWith(Report(5211, 407), "407"));

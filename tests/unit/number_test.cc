@@ -1,9 +1,10 @@
 // Numbers with a fraction are read and written the same way whatever locale
 // the host application set: a locale whose decimal point is a comma must not
 // change what goes into a request or what is read from an answer.
+#include "platform/number.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/number.h"
 #include "support/test_support.h"
 
 namespace {

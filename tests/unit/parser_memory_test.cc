@@ -1,13 +1,13 @@
 // The XML parser's kept memory: blocks a document frees serve the next
 // document, up to a bound, and are all freed at unload.
-#include <gtest/gtest.h>
+#include "xml/parser_memory.h"
 
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "xml/parser_memory.h"
 #include "xml/response_document.h"
 
 namespace {

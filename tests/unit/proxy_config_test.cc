@@ -1,5 +1,7 @@
 // Where proxy settings come from: bypass lists, the machine's default
 // configuration and the user's Internet settings.
+#include "platform/proxy_config.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/proxy_config.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,9 +24,8 @@ using kolvarin_test::TempDir;
 using kolvarin_test::WriteFile;
 
 constexpr const char kSettingsDir[] = "Halvorn Systems,Inc.";
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
-                                           "HTTPS_PROXY", "no_proxy", "NO_PROXY",
-                                           "all_proxy", "ALL_PROXY"};
+constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "no_proxy",   "NO_PROXY",   "all_proxy",   "ALL_PROXY"};
 
 // Writes the settings file under dir; nothing when text is null.
 void WriteSettings(const fs::path& dir, const char* text) {
@@ -83,8 +83,7 @@ TEST(Bypasses, EntriesAndLists) {
       {" ; , ", "127.0.0.1", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Bypasses(c.bypass, c.host), c.bypassed)
-        << "\"" << c.bypass << "\" for " << c.host;
+    EXPECT_EQ(Bypasses(c.bypass, c.host), c.bypassed) << "\"" << c.bypass << "\" for " << c.host;
   }
 }
 
@@ -116,37 +115,79 @@ TEST_F(ProxySettingsTest, DefaultConfigurationFromFileOrEnvironment) {
     std::string bypass;
   } cases[] = {
       {"nothing: direct", nullptr, {}, false, "", ""},
-      {"http_proxy for http", nullptr, {{"http_proxy", "http://127.0.0.1:3128/"}}, false,
-       "127.0.0.1:3128", ""},
-      {"http_proxy is not for https", nullptr, {{"http_proxy", "http://127.0.0.1:3128/"}},
-       true, "", ""},
-      {"https_proxy for https", nullptr,
-       {{"http_proxy", "127.0.0.1:1"}, {"https_proxy", "127.0.0.1:3129"}}, true,
-       "127.0.0.1:3129", ""},
-      {"upper case", nullptr, {{"HTTPS_PROXY", "http://127.0.0.1:8443"}}, true,
-       "127.0.0.1:8443", ""},
-      {"empty lower case gives way", nullptr,
-       {{"http_proxy", ""}, {"HTTP_PROXY", "http://127.0.0.1:8080"}}, false,
-       "127.0.0.1:8080", ""},
-      {"lower case first", nullptr,
-       {{"http_proxy", "127.0.0.1:1"}, {"HTTP_PROXY", "127.0.0.1:2"}}, false,
-       "127.0.0.1:1", ""},
-      {"credentials and path dropped", nullptr,
-       {{"http_proxy", " http://user:pw@127.0.0.1:8080/path "}}, false, "127.0.0.1:8080",
+      {"http_proxy for http",
+       nullptr,
+       {{"http_proxy", "http://127.0.0.1:3128/"}},
+       false,
+       "127.0.0.1:3128",
        ""},
-      {"no_proxy", nullptr,
-       {{"http_proxy", "127.0.0.1:3128"}, {"no_proxy", "localhost,127.0.0.1"}}, false,
-       "127.0.0.1:3128", "localhost,127.0.0.1"},
+      {"http_proxy is not for https",
+       nullptr,
+       {{"http_proxy", "http://127.0.0.1:3128/"}},
+       true,
+       "",
+       ""},
+      {"https_proxy for https",
+       nullptr,
+       {{"http_proxy", "127.0.0.1:1"}, {"https_proxy", "127.0.0.1:3129"}},
+       true,
+       "127.0.0.1:3129",
+       ""},
+      {"upper case",
+       nullptr,
+       {{"HTTPS_PROXY", "http://127.0.0.1:8443"}},
+       true,
+       "127.0.0.1:8443",
+       ""},
+      {"empty lower case gives way",
+       nullptr,
+       {{"http_proxy", ""}, {"HTTP_PROXY", "http://127.0.0.1:8080"}},
+       false,
+       "127.0.0.1:8080",
+       ""},
+      {"lower case first",
+       nullptr,
+       {{"http_proxy", "127.0.0.1:1"}, {"HTTP_PROXY", "127.0.0.1:2"}},
+       false,
+       "127.0.0.1:1",
+       ""},
+      {"credentials and path dropped",
+       nullptr,
+       {{"http_proxy", " http://user:pw@127.0.0.1:8080/path "}},
+       false,
+       "127.0.0.1:8080",
+       ""},
+      {"no_proxy",
+       nullptr,
+       {{"http_proxy", "127.0.0.1:3128"}, {"no_proxy", "localhost,127.0.0.1"}},
+       false,
+       "127.0.0.1:3128",
+       "localhost,127.0.0.1"},
       {"NO_PROXY", nullptr, {{"NO_PROXY", ".test"}}, false, "", ".test"},
-      {"the section", "[DefaultProxy]\nProxyServer=127.0.0.1:9\nProxyBypass=<local>;*.test\n",
-       {}, false, "127.0.0.1:9", "<local>;*.test"},
-      {"the section for https too", "[DefaultProxy]\nProxyServer=127.0.0.1:9\n", {}, true,
-       "127.0.0.1:9", ""},
+      {"the section",
+       "[DefaultProxy]\nProxyServer=127.0.0.1:9\nProxyBypass=<local>;*.test\n",
+       {},
+       false,
+       "127.0.0.1:9",
+       "<local>;*.test"},
+      {"the section for https too",
+       "[DefaultProxy]\nProxyServer=127.0.0.1:9\n",
+       {},
+       true,
+       "127.0.0.1:9",
+       ""},
       {"the section wins over the environment",
        "[defaultproxy]\nproxyserver = 127.0.0.1:9\n",
-       {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "x"}}, false, "127.0.0.1:9", ""},
-      {"another section: the environment", "[General]\nProxyServer=127.0.0.1:9\n",
-       {{"http_proxy", "127.0.0.1:1"}}, false, "127.0.0.1:1", ""},
+       {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "x"}},
+       false,
+       "127.0.0.1:9",
+       ""},
+      {"another section: the environment",
+       "[General]\nProxyServer=127.0.0.1:9\n",
+       {{"http_proxy", "127.0.0.1:1"}},
+       false,
+       "127.0.0.1:1",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,20 +246,32 @@ TEST_F(ProxySettingsTest, InternetSettingsFromFileOrEnvironment) {
     InternetSettings expected;
   } cases[] = {
       {"nothing", nullptr, {}, false, {false, "", "", ""}},
-      {"environment without the section", nullptr,
-       {{"http_proxy", "http://127.0.0.1:3128/"}, {"no_proxy", "a.test"}}, false,
+      {"environment without the section",
+       nullptr,
+       {{"http_proxy", "http://127.0.0.1:3128/"}, {"no_proxy", "a.test"}},
+       false,
        {false, "", "127.0.0.1:3128", "a.test"}},
-      {"https_proxy for https", nullptr,
-       {{"http_proxy", "127.0.0.1:1"}, {"HTTPS_PROXY", "127.0.0.1:2"}}, true,
+      {"https_proxy for https",
+       nullptr,
+       {{"http_proxy", "127.0.0.1:1"}, {"HTTPS_PROXY", "127.0.0.1:2"}},
+       true,
        {false, "", "127.0.0.1:2", ""}},
-      {"another section: the environment", "[DefaultProxy]\nProxyServer=127.0.0.1:9\n",
-       {{"http_proxy", "127.0.0.1:1"}}, false, {false, "", "127.0.0.1:1", ""}},
+      {"another section: the environment",
+       "[DefaultProxy]\nProxyServer=127.0.0.1:9\n",
+       {{"http_proxy", "127.0.0.1:1"}},
+       false,
+       {false, "", "127.0.0.1:1", ""}},
       {"every key",
        "[InternetSettings]\nAutoDetect=true\nAutoConfigURL= http://127.0.0.1:1/p.pac \n"
        "ProxyServer=127.0.0.1:8080\nProxyBypass=<local>;*.test\n",
-       {}, false, {true, "http://127.0.0.1:1/p.pac", "127.0.0.1:8080", "<local>;*.test"}},
-      {"the section wins over the environment", "[internetsettings]\nautodetect=0\n",
-       {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "x"}}, false, {false, "", "", ""}},
+       {},
+       false,
+       {true, "http://127.0.0.1:1/p.pac", "127.0.0.1:8080", "<local>;*.test"}},
+      {"the section wins over the environment",
+       "[internetsettings]\nautodetect=0\n",
+       {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "x"}},
+       false,
+       {false, "", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,10 +292,9 @@ TEST_F(ProxySettingsTest, AutoDetectValues) {
   struct Case {
     const char* value;
     bool on;
-  } cases[] = {{"true", true},   {"TRUE", true},   {"1", true},    {"yes", true},
-               {"on", true},     {" True ", true}, {"false", false}, {"0", false},
-               {"no", false},    {"off", false},   {"", false},     {"2", false},
-               {"enabled", false}};
+  } cases[] = {{"true", true},   {"TRUE", true},   {"1", true},       {"yes", true}, {"on", true},
+               {" True ", true}, {"false", false}, {"0", false},      {"no", false}, {"off", false},
+               {"", false},      {"2", false},     {"enabled", false}};
   for (const Case& c : cases) {
     TempDir home;
     WriteSettings(home.path(),

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,7 +114,9 @@ TEST_F(ProxyModesTest, ScriptModeGoesWhereTheScriptSays) {
 TEST_F(ProxyModesTest, TheScriptSeesTheRequestsUrlAndHost) {
   std::string script =
       "function FindProxyForURL(url, host) {"
-      "  if (url == '" + service_.Url() + "' && host == '127.0.0.1') return '" + Via() + "';"
+      "  if (url == '" +
+      service_.Url() + "' && host == '127.0.0.1') return '" + Via() +
+      "';"
       "  return 'DIRECT'; }";
   EXPECT_EQ(Send(ScriptOptions(ServeScript(script))).result, 1);
   EXPECT_TRUE(LastCameThroughProxy());
@@ -219,14 +221,14 @@ TEST_F(ProxyModesTest, CredentialsForTheChosenProxy) {
 // The discovery mode, with the URL the network announces.
 
 TEST_F(ProxyModesTest, DiscoveryModeUsesTheAnnouncedScript) {
-  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" +
-                      ServeScript(ScriptAnswering(Via())) + "\n");
+  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" + ServeScript(ScriptAnswering(Via())) +
+                      "\n");
   Outcome out = Send(Options(kDiscoveryMode));
   EXPECT_EQ(out.result, 1);
   EXPECT_TRUE(LastCameThroughProxy());
 
-  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" +
-                      ServeScript(ScriptAnswering("DIRECT")) + "\n");
+  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" + ServeScript(ScriptAnswering("DIRECT")) +
+                      "\n");
   out = Send(Options(kDiscoveryMode), Fault());
   EXPECT_EQ(out.result, 5209);
   EXPECT_EQ(out.status, 500);
@@ -234,8 +236,7 @@ TEST_F(ProxyModesTest, DiscoveryModeUsesTheAnnouncedScript) {
 }
 
 TEST_F(ProxyModesTest, DiscoveryModeWithAFailingScriptSendsNothing) {
-  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" + ServeScript(kThrowingScript) +
-                      "\n");
+  WriteSystemSettings("[Discovery]\nDnsDomain=\nWpadURL=" + ServeScript(kThrowingScript) + "\n");
   Outcome out = Call(Options(kDiscoveryMode), service_.Url());
   EXPECT_EQ(out.result, 5101);
   EXPECT_EQ(out.status, 0);
@@ -252,12 +253,12 @@ TEST_F(ProxyModesTest, EveryStageAndItsStatusCode) {
   struct Case {
     const char* name;
     int setting;
-    bool auto_detect;      // the settings' AutoDetect
-    Script announced;      // the discovered script
-    Script config_url;     // the settings' AutoConfigURL, or the script mode's URL
-    bool proxy_server;     // the settings' ProxyServer, or the named proxy
-    bool default_proxy;    // the machine's default configuration names the proxy
-    int code;              // for an answer of 500
+    bool auto_detect;    // the settings' AutoDetect
+    Script announced;    // the discovered script
+    Script config_url;   // the settings' AutoConfigURL, or the script mode's URL
+    bool proxy_server;   // the settings' ProxyServer, or the named proxy
+    bool default_proxy;  // the machine's default configuration names the proxy
+    int code;            // for an answer of 500
     bool through_proxy;
   } cases[] = {
       {"direct", 0, false, kNone, kNone, true, true, 5200, false},
@@ -269,14 +270,14 @@ TEST_F(ProxyModesTest, EveryStageAndItsStatusCode) {
       {"named proxy", 3, false, kNone, kNone, true, false, 5211, true},
       {"detected script", kIe, true, kGood, kNone, false, false, 5202, true},
       {"detected script before the others", kIe, true, kGood, kBad, true, false, 5202, true},
-      {"nothing detected: the default configuration", kIe, true, kNone, kGood, false, true,
-       5202, true},
+      {"nothing detected: the default configuration", kIe, true, kNone, kGood, false, true, 5202,
+       true},
       {"nothing detected, no default proxy", kIe, true, kNone, kNone, true, false, 5202, false},
       {"configuration script", kIe, false, kNone, kGood, false, false, 5203, true},
-      {"configuration script before the proxy server", kIe, false, kNone, kGood, true, false,
-       5203, true},
-      {"detected script fails, configuration script", kIe, true, kBad, kGood, false, false,
-       5205, true},
+      {"configuration script before the proxy server", kIe, false, kNone, kGood, true, false, 5203,
+       true},
+      {"detected script fails, configuration script", kIe, true, kBad, kGood, false, false, 5205,
+       true},
       {"proxy server", kIe, false, kNone, kNone, true, false, 5204, true},
       {"nothing set", kIe, false, kNone, kNone, false, true, 5204, false},
       {"detected script fails, proxy server", kIe, true, kBad, kNone, true, false, 5206, true},
@@ -289,8 +290,7 @@ TEST_F(ProxyModesTest, EveryStageAndItsStatusCode) {
     SCOPED_TRACE(c.name);
     // A good script leads to the proxy, a bad one throws.
     auto script = [&](Script kind) {
-      return kind == kGood ? ServeScript(ScriptAnswering(Via()))
-                           : ServeScript(kThrowingScript);
+      return kind == kGood ? ServeScript(ScriptAnswering(Via())) : ServeScript(kThrowingScript);
     };
     std::string system = "[Discovery]\nDnsDomain=\n";
     if (c.announced != kNone) system += "WpadURL=" + script(c.announced) + "\n";

@@ -2,6 +2,8 @@
 // how they are stopped), how they are fetched, and where discovery looks for
 // them.  Every server runs on 127.0.0.1 in the test itself; nothing here
 // asks a name server.
+#include "platform/proxy_script.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "platform/proxy_discovery.h"
-#include "platform/proxy_script.h"
 #include "support/exchange_fixture.h"
 #include "support/soap_server.h"
 #include "support/test_support.h"
@@ -17,8 +18,8 @@
 namespace {
 
 using kolvarin::platform::AskProxyScript;
-using kolvarin::platform::Discovery;
 using kolvarin::platform::DiscoverProxyScript;
+using kolvarin::platform::Discovery;
 using kolvarin::platform::FetchProxyScript;
 using kolvarin::platform::ProxyFromScriptAnswer;
 using kolvarin::platform::ResolverDomain;
@@ -135,12 +136,10 @@ TEST(RunProxyScript, ScriptsThatGiveNoAnswer) {
 TEST(RunProxyScript, ALoopingScriptIsStoppedAtTheLimit) {
   std::string script = Script("while (true) {}");
   Clock::time_point start = Clock::now();
-  EXPECT_EQ(RunProxyScript(script, "http://a.example/", "a.example", milliseconds(500)),
-            kNoAnswer);
+  EXPECT_EQ(RunProxyScript(script, "http://a.example/", "a.example", milliseconds(500)), kNoAnswer);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   // The caller goes on: the next script runs as usual.
-  EXPECT_EQ(RunProxyScript(Script("return 'DIRECT';"), "http://a.example/", "a.example"),
-            "DIRECT");
+  EXPECT_EQ(RunProxyScript(Script("return 'DIRECT';"), "http://a.example/", "a.example"), "DIRECT");
 }
 
 TEST(RunProxyScript, NonTextAnswersComeBackAsText) {
@@ -208,8 +207,7 @@ TEST(FetchProxyScript, Failures) {
        server.Url("/proxy.pac")},
       {"cut off", Reply{Reply::Kind::kCloseMidBody, 200, std::string(1000, 'x')},
        server.Url("/proxy.pac")},
-      {"nobody listening", std::nullopt,
-       "http://127.0.0.1:" + std::to_string(dead) + "/proxy.pac"},
+      {"nobody listening", std::nullopt, "http://127.0.0.1:" + std::to_string(dead) + "/proxy.pac"},
       {"no such file", std::nullopt, "file:///nonexistent/kolvarin/proxy.pac"},
       {"unsupported scheme", std::nullopt, "ftp://127.0.0.1/proxy.pac"},
       {"empty", std::nullopt, ""},
@@ -252,17 +250,15 @@ TEST_F(FetchProxyScriptTls, VerifiesTheServer) {
 
 TEST(AskProxyScript, FetchesRunsAndReads) {
   SoapServer server;
-  server.Push(ScriptReply(Script(
-      "if (host == '127.0.0.1' && url == 'http://127.0.0.1:9/x') return 'PROXY p.example:1';"
-      "return 'DIRECT';")));
+  server.Push(ScriptReply(
+      Script("if (host == '127.0.0.1' && url == 'http://127.0.0.1:9/x') return 'PROXY p.example:1';"
+             "return 'DIRECT';")));
   server.Push(ScriptReply(Script("return 'SOCKS s.example:1';")));
   server.Push(ScriptReply(Script("return 'DIRECT';"), 404));
   EXPECT_EQ(AskProxyScript(server.Url("/a.pac"), "http://127.0.0.1:9/x", "127.0.0.1"),
             "p.example:1");
-  EXPECT_EQ(AskProxyScript(server.Url("/b.pac"), "http://127.0.0.1:9/x", "127.0.0.1"),
-            kNoAnswer);
-  EXPECT_EQ(AskProxyScript(server.Url("/c.pac"), "http://127.0.0.1:9/x", "127.0.0.1"),
-            kNoAnswer);
+  EXPECT_EQ(AskProxyScript(server.Url("/b.pac"), "http://127.0.0.1:9/x", "127.0.0.1"), kNoAnswer);
+  EXPECT_EQ(AskProxyScript(server.Url("/c.pac"), "http://127.0.0.1:9/x", "127.0.0.1"), kNoAnswer);
 }
 
 // ---------------------------------------------------------------------------
@@ -277,8 +273,8 @@ TEST(WpadUrls, TheDomainAndEachParentWithADot) {
        {"http://wpad.a.b.example.com/wpad.dat", "http://wpad.b.example.com/wpad.dat",
         "http://wpad.example.com/wpad.dat"}},
       {"example.com", {"http://wpad.example.com/wpad.dat"}},
-      {"Corp.Example.COM.", {"http://wpad.corp.example.com/wpad.dat",
-                             "http://wpad.example.com/wpad.dat"}},
+      {"Corp.Example.COM.",
+       {"http://wpad.corp.example.com/wpad.dat", "http://wpad.example.com/wpad.dat"}},
       {"corp", {"http://wpad.corp/wpad.dat"}},
       {"", {}},
       {".", {}},

@@ -1,5 +1,7 @@
 // Request text: whole envelopes of every template, compared byte for byte,
 // and the escaping and conversion of every text value written into them.
+#include "xml/request_text.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +11,6 @@
 #include "pipeline/operation.h"
 #include "support/operations.h"
 #include "support/test_support.h"
-#include "xml/request_text.h"
 
 namespace {
 
@@ -105,42 +106,39 @@ std::string Encoded(std::string_view text) {
 }
 
 TEST(Envelope, CalcRouteWithEmptyBodyIsExactlyTheFixedText) {
-  EXPECT_EQ(
-      Build(Fields("CalcRoute")),
-      "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope "
-      "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
-      "<CalcRoute xmlns=\"http://ws.kolvarin.example/RVWS\"><Environ><UserID>u</UserID>"
-      "<UUID>i</UUID><HWUID></HWUID><WSURL>w</WSURL><Host>h</Host><Port>80</Port>"
-      "</Environ><NWInfo/></CalcRoute></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+  EXPECT_EQ(Build(Fields("CalcRoute")),
+            "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope "
+            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
+            "<CalcRoute xmlns=\"http://ws.kolvarin.example/RVWS\"><Environ><UserID>u</UserID>"
+            "<UUID>i</UUID><HWUID></HWUID><WSURL>w</WSURL><Host>h</Host><Port>80</Port>"
+            "</Environ><NWInfo/></CalcRoute></SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
 TEST(Envelope, GenericCommandsCarryTheCommandBeforeEnviron) {
-  EXPECT_EQ(
-      Build(Fields("InvokeService", "CALCROUTE", "<Locs/>")),
-      "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope "
-      "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
-      "<InvokeService xmlns=\"http://ws.kolvarin.example/RVWS\"><DistCalc>"
-      "<Command>CALCROUTE</Command><ResultMessage></ResultMessage><Environ>"
-      "<UserID>u</UserID><UUID>i</UUID><HWUID></HWUID><WSURL>w</WSURL><Host>h</Host>"
-      "<Port>80</Port></Environ><Locs/><Pnts/><Rns/><Trds/>"
-      "<NWInfo xmlns=\"\" xsi:nil=\"true\"/></DistCalc></InvokeService>"
-      "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
-  EXPECT_EQ(
-      Build(Fields("InvokeService", "GEOCODE", "<GeoLocs/>")),
-      "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope "
-      "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
-      "<InvokeService xmlns=\"http://ws.kolvarin.example/KPWS\"><KPWSGeoCommand>"
-      "<Command>GEOCODE</Command><ResultMessage></ResultMessage><Environ>"
-      "<UserID>u</UserID><UUID>i</UUID><HWUID></HWUID><WSURL>w</WSURL><Host>h</Host>"
-      "<Port>80</Port></Environ><GeoLocs/>"
-      "<GeoInfo xmlns=\"\" xsi:nil=\"true\"/></KPWSGeoCommand></InvokeService>"
-      "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+  EXPECT_EQ(Build(Fields("InvokeService", "CALCROUTE", "<Locs/>")),
+            "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope "
+            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
+            "<InvokeService xmlns=\"http://ws.kolvarin.example/RVWS\"><DistCalc>"
+            "<Command>CALCROUTE</Command><ResultMessage></ResultMessage><Environ>"
+            "<UserID>u</UserID><UUID>i</UUID><HWUID></HWUID><WSURL>w</WSURL><Host>h</Host>"
+            "<Port>80</Port></Environ><Locs/><Pnts/><Rns/><Trds/>"
+            "<NWInfo xmlns=\"\" xsi:nil=\"true\"/></DistCalc></InvokeService>"
+            "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+  EXPECT_EQ(Build(Fields("InvokeService", "GEOCODE", "<GeoLocs/>")),
+            "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope "
+            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
+            "<InvokeService xmlns=\"http://ws.kolvarin.example/KPWS\"><KPWSGeoCommand>"
+            "<Command>GEOCODE</Command><ResultMessage></ResultMessage><Environ>"
+            "<UserID>u</UserID><UUID>i</UUID><HWUID></HWUID><WSURL>w</WSURL><Host>h</Host>"
+            "<Port>80</Port></Environ><GeoLocs/>"
+            "<GeoInfo xmlns=\"\" xsi:nil=\"true\"/></KPWSGeoCommand></InvokeService>"
+            "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
 // Every template: what follows Environ (or precedes it, for the commands)
@@ -170,24 +168,42 @@ TEST(Envelope, EachOperationGetsItsTemplate) {
       {"CalcOneWay", "", "RVWS", "", "<B/><NWInfo/>"},
       {"CalcOneWay4", "", "RVWS", "", "<B/><NWInfo/>"},
       // The generic commands, by their command text.
-      {"InvokeService", "CALCROUTE", "RVWS", "<DistCalc><Command>CALCROUTE</Command>"
-       "<ResultMessage></ResultMessage>", "<B/>" + kDistanceTail},
-      {"InvokeService", "CALCOPTROUTE", "RVWS", "<DistCalc><Command>CALCOPTROUTE</Command>"
-       "<ResultMessage></ResultMessage>", "<B/>" + kDistanceTail},
-      {"InvokeService", "CALCAREA", "RVWS", "<DistCalc><Command>CALCAREA</Command>"
-       "<ResultMessage></ResultMessage>", "<B/>" + kDistanceTail},
-      {"InvokeService", "GETNETWORKINFO", "RVWS", "<DistCalc><Command>GETNETWORKINFO"
-       "</Command><ResultMessage></ResultMessage>", "<B/>" + kDistanceTail},
-      {"InvokeService", "GETNEARESTNODE", "RVWS", "<DistCalc><Command>GETNEARESTNODE"
-       "</Command><ResultMessage></ResultMessage>", "<B/>" + kDistanceTail},
-      {"InvokeService", "X ENUMNEARNODE 3", "RVWS", "<DistCalc><Command>X ENUMNEARNODE 3"
-       "</Command><ResultMessage></ResultMessage>", "<B/>" + kDistanceTail},
-      {"InvokeService", "GEOCODE", "KPWS", "<KPWSGeoCommand><Command>GEOCODE</Command>"
-       "<ResultMessage></ResultMessage>", "<B/>" + kGeoTail},
-      {"InvokeService", "calcroute", "KPWS", "<KPWSGeoCommand><Command>calcroute"
-       "</Command><ResultMessage></ResultMessage>", "<B/>" + kGeoTail},
-      {"InvokeService", "", "KPWS", "<KPWSGeoCommand><Command></Command>"
-       "<ResultMessage></ResultMessage>", "<B/>" + kGeoTail},
+      {"InvokeService", "CALCROUTE", "RVWS",
+       "<DistCalc><Command>CALCROUTE</Command>"
+       "<ResultMessage></ResultMessage>",
+       "<B/>" + kDistanceTail},
+      {"InvokeService", "CALCOPTROUTE", "RVWS",
+       "<DistCalc><Command>CALCOPTROUTE</Command>"
+       "<ResultMessage></ResultMessage>",
+       "<B/>" + kDistanceTail},
+      {"InvokeService", "CALCAREA", "RVWS",
+       "<DistCalc><Command>CALCAREA</Command>"
+       "<ResultMessage></ResultMessage>",
+       "<B/>" + kDistanceTail},
+      {"InvokeService", "GETNETWORKINFO", "RVWS",
+       "<DistCalc><Command>GETNETWORKINFO"
+       "</Command><ResultMessage></ResultMessage>",
+       "<B/>" + kDistanceTail},
+      {"InvokeService", "GETNEARESTNODE", "RVWS",
+       "<DistCalc><Command>GETNEARESTNODE"
+       "</Command><ResultMessage></ResultMessage>",
+       "<B/>" + kDistanceTail},
+      {"InvokeService", "X ENUMNEARNODE 3", "RVWS",
+       "<DistCalc><Command>X ENUMNEARNODE 3"
+       "</Command><ResultMessage></ResultMessage>",
+       "<B/>" + kDistanceTail},
+      {"InvokeService", "GEOCODE", "KPWS",
+       "<KPWSGeoCommand><Command>GEOCODE</Command>"
+       "<ResultMessage></ResultMessage>",
+       "<B/>" + kGeoTail},
+      {"InvokeService", "calcroute", "KPWS",
+       "<KPWSGeoCommand><Command>calcroute"
+       "</Command><ResultMessage></ResultMessage>",
+       "<B/>" + kGeoTail},
+      {"InvokeService", "", "KPWS",
+       "<KPWSGeoCommand><Command></Command>"
+       "<ResultMessage></ResultMessage>",
+       "<B/>" + kGeoTail},
       // Administration: placeholder blocks instead of a body.
       {"GetUsableNWInfos", "", "RVADMIN", "", nwinfos},
       {"GetUserInformation2", "", "RVADMIN", "", kUserInformation},
@@ -209,9 +225,8 @@ TEST(Envelope, EachOperationGetsItsTemplate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation + " / " + c.command);
-    std::string expected = kHead + "<" + c.operation + Ns(c.service) + ">" +
-                           c.before_environ + kEnviron + c.after_environ + "</" +
-                           c.operation + ">" + kFoot;
+    std::string expected = kHead + "<" + c.operation + Ns(c.service) + ">" + c.before_environ +
+                           kEnviron + c.after_environ + "</" + c.operation + ">" + kFoot;
     EXPECT_EQ(Build(Fields(c.operation, c.command, "<B/>")), expected);
   }
 }
@@ -231,8 +246,8 @@ TEST(Envelope, UsableNetworksCarryExactlyOneHundredPlaceholders) {
 // Operations are found by their whole names: no part of a name, and no
 // name in another case, names one.
 TEST(Envelope, UnknownOperationsHaveNoTemplate) {
-  for (const char* operation : {"", "Calc", "calcroute", "GetUserInformation",
-                                "GetUsableServer", "Invoke", "SearchAddres"}) {
+  for (const char* operation : {"", "Calc", "calcroute", "GetUserInformation", "GetUsableServer",
+                                "Invoke", "SearchAddres"}) {
     EXPECT_EQ(kolvarin_test::FindOperation(operation), nullptr) << operation;
   }
 }
@@ -257,8 +272,8 @@ TEST(Envelope, HostAndPortForms) {
     f.port = c.port;
     std::string expected =
         kHead + "<CalcRoute" + Ns("RVWS") +
-        "><Environ><UserID>u</UserID><UUID>i</UUID><HWUID></HWUID><WSURL>w</WSURL>" +
-        c.expected + "</Environ><NWInfo/></CalcRoute>" + kFoot;
+        "><Environ><UserID>u</UserID><UUID>i</UUID><HWUID></HWUID><WSURL>w</WSURL>" + c.expected +
+        "</Environ><NWInfo/></CalcRoute>" + kFoot;
     EXPECT_EQ(Build(f), expected) << (c.host ? c.host : "(null)") << " " << c.port;
   }
 }
@@ -274,23 +289,27 @@ TEST(Envelope, IdentityValuesAndCommandAreEscapedAndEncoded) {
   f.wsurl = url;
   f.host = host.c_str();
   f.port = 8080;
-  EXPECT_EQ(Build(f),
-            kHead + "<InvokeService" + Ns("RVWS") +
-                "><DistCalc><Command>CALCROUTE &lt;&amp;&gt;</Command>"
-                "<ResultMessage></ResultMessage><Environ>"
-                "<UserID>a&amp;b&lt;c&gt;\"d'</UserID><UUID>" u8"東京" "</UUID>"
-                "<HWUID></HWUID><WSURL>http://127.0.0.1/x?a=1&amp;b=2</WSURL>"
-                "<Host>" u8"ｱ" "</Host><Port>8080</Port></Environ>"
-                "<Pnts/><Rns/><Trds/><NWInfo xmlns=\"\" xsi:nil=\"true\"/></DistCalc>"
-                "</InvokeService>" + kFoot);
+  EXPECT_EQ(Build(f), kHead + "<InvokeService" + Ns("RVWS") +
+                          "><DistCalc><Command>CALCROUTE &lt;&amp;&gt;</Command>"
+                          "<ResultMessage></ResultMessage><Environ>"
+                          "<UserID>a&amp;b&lt;c&gt;\"d'</UserID><UUID>"
+                          u8"東京"
+                          "</UUID>"
+                          "<HWUID></HWUID><WSURL>http://127.0.0.1/x?a=1&amp;b=2</WSURL>"
+                          "<Host>"
+                          u8"ｱ"
+                          "</Host><Port>8080</Port></Environ>"
+                          "<Pnts/><Rns/><Trds/><NWInfo xmlns=\"\" xsi:nil=\"true\"/></DistCalc>"
+                          "</InvokeService>" +
+                          kFoot);
 }
 
 TEST(Envelope, BodyIsInsertedAsItStands) {
   // The operation builds its body with the escapes already made.
   std::string body = "<Tag>a&amp;b</Tag>" + Sjis(u8"東");
-  EXPECT_EQ(Build(Fields("GetRVWSMessage", "", body)),
-            kHead + "<GetRVWSMessage" + Ns("RVWS") + ">" + kEnviron + body +
-                "</GetRVWSMessage>" + kFoot);
+  EXPECT_EQ(
+      Build(Fields("GetRVWSMessage", "", body)),
+      kHead + "<GetRVWSMessage" + Ns("RVWS") + ">" + kEnviron + body + "</GetRVWSMessage>" + kFoot);
 }
 
 TEST(Envelope, DistanceCommandWords) {
@@ -298,10 +317,12 @@ TEST(Envelope, DistanceCommandWords) {
     const char* command;
     bool distance;
   } cases[] = {
-      {"CALCROUTE", true},      {"CALCOPTROUTE", true},   {"CALCAREA", true},
-      {"GETNETWORKINFO", true}, {"GETNEARESTNODE", true}, {"ENUMNEARNODE", true},
-      {"DO CALCAREA2", true},   {"", false},              {"GEOCODE", false},
-      {"CalcRoute", false},     {"CALC ROUTE", false},    {"ENUMNEAR", false},
+      {"CALCROUTE", true},      {"CALCOPTROUTE", true},
+      {"CALCAREA", true},       {"GETNETWORKINFO", true},
+      {"GETNEARESTNODE", true}, {"ENUMNEARNODE", true},
+      {"DO CALCAREA2", true},   {"", false},
+      {"GEOCODE", false},       {"CalcRoute", false},
+      {"CALC ROUTE", false},    {"ENUMNEAR", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsDistanceCommand(c.command), c.distance) << c.command;
@@ -315,7 +336,8 @@ TEST(EscapeAndEncode, EscapesAndConvertsEveryTextValue) {
     std::string utf8;
   } cases[] = {
       {"empty", "", ""},
-      {"plain ASCII", "Plain ASCII 0-9 ~!@#$%^*()_+{}|:?/.,", "Plain ASCII 0-9 ~!@#$%^*()_+{}|:?/.,"},
+      {"plain ASCII", "Plain ASCII 0-9 ~!@#$%^*()_+{}|:?/.,",
+       "Plain ASCII 0-9 ~!@#$%^*()_+{}|:?/.,"},
       {"an entity is escaped again", "&amp;", "&amp;amp;"},
       {"angle brackets", "<a>b</a>", "&lt;a&gt;b&lt;/a&gt;"},
       {"quotes unchanged", "\"x\" 'y'", "\"x\" 'y'"},
@@ -390,8 +412,7 @@ TEST(BodyHelpers, ElementsAndNumbers) {
   struct BoolCase {
     int value;
     const char* text;
-  } bools[] = {{0, "<B>false</B>"}, {1, "<B>true</B>"}, {-1, "<B>true</B>"},
-               {2, "<B>true</B>"}};
+  } bools[] = {{0, "<B>false</B>"}, {1, "<B>true</B>"}, {-1, "<B>true</B>"}, {2, "<B>true</B>"}};
   for (const BoolCase& c : bools) {
     out.clear();
     AppendBool(&out, "B", c.value);

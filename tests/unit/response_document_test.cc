@@ -1,6 +1,8 @@
 // Response reading below the interface: loading a document, selecting
 // elements by path, element text, and the rules that turn texts into
 // fields.
+#include "xml/response_document.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "xml/response_document.h"
 
 namespace {
 
@@ -87,10 +88,10 @@ TEST(ResponseDocumentLoad, RefusesWhatIsNotADocument) {
 // the predefined ones and character references are.
 TEST(ResponseDocumentLoad, EntitiesOfADocumentTypeAreNotExpanded) {
   ResponseDocument doc;
-  ASSERT_TRUE(doc.Load(
-      "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"EXPANDED\">"
-      "<!ENTITY f SYSTEM \"file:///etc/hostname\">]>"
-      "<r><t>&e;|&f;|&lt;&gt;&amp;&quot;&apos;&#65;&#x42;</t></r>"));
+  ASSERT_TRUE(
+      doc.Load("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"EXPANDED\">"
+               "<!ENTITY f SYSTEM \"file:///etc/hostname\">]>"
+               "<r><t>&e;|&f;|&lt;&gt;&amp;&quot;&apos;&#65;&#x42;</t></r>"));
   std::string text = Text(doc.First("t"));
   EXPECT_EQ(text.find("EXPANDED"), std::string::npos) << text;
   EXPECT_NE(text.find("|<>&\"'AB"), std::string::npos) << text;
@@ -138,25 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ResponseDocumentSelect,
     ::testing::Values(
         // The path starts below the root element.
-        PathCase{"soap:Body", "body"},
-        PathCase{"soap:Envelope/soap:Body", ""},
+        PathCase{"soap:Body", "body"}, PathCase{"soap:Envelope/soap:Body", ""},
         // A prefixed step matches the name as written, whatever its namespace.
-        PathCase{"s:Body", "sbody"},
-        PathCase{"soap:Body/R", "r1 r2 r3"},
-        PathCase{"SOAP:Body", ""},
+        PathCase{"s:Body", "sbody"}, PathCase{"soap:Body/R", "r1 r2 r3"}, PathCase{"SOAP:Body", ""},
         // An unprefixed step matches the local name in any namespace.
-        PathCase{"Body", "body sbody plain"},
-        PathCase{"soap:Body/R/Item", "i1 i2 i3 i4 i5 i6"},
-        PathCase{"Body/R", "r1 r2 r3 r4 r5"},
-        PathCase{"Body/R/Item", "i1 i2 i3 i4 i5 i6 i7"},
-        PathCase{"soap:Body/a:R/Item", "i6"},
-        PathCase{"soap:Body/R/a:Item", "i3"},
+        PathCase{"Body", "body sbody plain"}, PathCase{"soap:Body/R/Item", "i1 i2 i3 i4 i5 i6"},
+        PathCase{"Body/R", "r1 r2 r3 r4 r5"}, PathCase{"Body/R/Item", "i1 i2 i3 i4 i5 i6 i7"},
+        PathCase{"soap:Body/a:R/Item", "i6"}, PathCase{"soap:Body/R/a:Item", "i3"},
         PathCase{"soap:Body/R/x:Item", ""},
         // Children only, never deeper descendants.
-        PathCase{"soap:Body/Item", ""},
-        PathCase{"soap:Body/R/Deep/Item", "deep"},
-        PathCase{"soap:Body/R/Other", "o1"},
-        PathCase{"soap:Body/R/item", ""},
+        PathCase{"soap:Body/Item", ""}, PathCase{"soap:Body/R/Deep/Item", "deep"},
+        PathCase{"soap:Body/R/Other", "o1"}, PathCase{"soap:Body/R/item", ""},
         PathCase{"soap:Body/Missing/Item", ""}));
 
 TEST(ResponseDocumentSelectText, TextAndCommentNodesAreNotSelected) {
@@ -170,9 +163,9 @@ TEST(ResponseDocumentSelectText, TextAndCommentNodesAreNotSelected) {
 
 TEST(ResponseDocumentChild, MatchesLikeAPathStep) {
   ResponseDocument doc;
-  ASSERT_TRUE(doc.Load(
-      "<r xmlns:p=\"urn:p\"><p:A id=\"pa\"/><A id=\"a1\"/><A id=\"a2\"/>"
-      "<B id=\"b\"><C id=\"c\"><D id=\"d\"/></C></B></r>"));
+  ASSERT_TRUE(
+      doc.Load("<r xmlns:p=\"urn:p\"><p:A id=\"pa\"/><A id=\"a1\"/><A id=\"a2\"/>"
+               "<B id=\"b\"><C id=\"c\"><D id=\"d\"/></C></B></r>"));
   pugi::xml_node root = doc.root();
   EXPECT_EQ(Ids({Child(root, "A")}), "pa");
   EXPECT_EQ(Ids({Child(root, "p:A")}), "pa");
@@ -249,10 +242,8 @@ std::vector<TextCase> TextCases() {
       {"Japanese", u8"<m>東京<b>タワー</b></m>", Sjis(u8"東京タワー")},
       {"OutsideCodePage", u8"<m>a\U0001F600b\u00e9c</m>", "a?b?c"},
       {"Latin1Byte", "<m>caf\xE9!</m>", "caf?!"},
-      {"BoundedAscii", "<m>" + std::string(5000, 'x') + "</m>",
-       std::string(kElementTextMax, 'x')},
-      {"BoundedAcrossElements",
-       "<m>" + Repeat("<p>" + std::string(100, 'y') + "</p>", 50) + "</m>",
+      {"BoundedAscii", "<m>" + std::string(5000, 'x') + "</m>", std::string(kElementTextMax, 'x')},
+      {"BoundedAcrossElements", "<m>" + Repeat("<p>" + std::string(100, 'y') + "</p>", 50) + "</m>",
        std::string(kElementTextMax, 'y')},
       // 1023 bytes would end in the middle of a kanji.
       {"BoundedKanji", "<m>" + Repeat(kanji, 600) + "</m>", Sjis(Repeat(kanji, 511))},
@@ -263,13 +254,12 @@ std::vector<TextCase> TextCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ResponseDocumentText, ::testing::ValuesIn(TextCases()),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, ResponseDocumentText, ::testing::ValuesIn(TextCases()),
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                           return info.param.name;
+                         });
 
-TEST(ResponseDocumentTextOf, NullNodeGivesEmptyText) {
-  EXPECT_EQ(Text(pugi::xml_node()), "");
-}
+TEST(ResponseDocumentTextOf, NullNodeGivesEmptyText) { EXPECT_EQ(Text(pugi::xml_node()), ""); }
 
 // The text of one element leaves its following siblings out.
 TEST(ResponseDocumentTextOf, StopsAtTheElement) {
@@ -284,7 +274,7 @@ TEST(ResponseDocumentTextOf, StopsAtTheElement) {
 struct StoreCase {
   const char* name;
   std::size_t width;
-  std::string text;      // code page 932
+  std::string text;  // code page 932
   std::string expected;
 };
 
@@ -324,9 +314,10 @@ std::vector<StoreCase> StoreCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, StoreResultTextRule, ::testing::ValuesIn(StoreCases()),
-    [](const ::testing::TestParamInfo<StoreCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Widths, StoreResultTextRule, ::testing::ValuesIn(StoreCases()),
+                         [](const ::testing::TestParamInfo<StoreCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(StoreResultTextArray, UsesTheArrayWidth) {
   char field[8];
@@ -404,13 +395,12 @@ TEST_P(ParseIntRule, TakesTheLeadingDecimal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseIntRule,
-    ::testing::Values(IntCase{"0", 0}, IntCase{"42", 42}, IntCase{"12abc", 12},
-                      IntCase{" -7", -7}, IntCase{"\t\n 9", 9}, IntCase{"+5", 5},
-                      IntCase{"", 0}, IntCase{"abc", 0}, IntCase{"-", 0},
-                      IntCase{"- 5", 0}, IntCase{"--5", 0}, IntCase{"+-5", 0},
-                      IntCase{"0x1F", 0}, IntCase{"007", 7}, IntCase{"3.9", 3},
-                      IntCase{"1 2", 1}, IntCase{"2147483647", INT_MAX},
-                      IntCase{"2147483648", INT_MAX}, IntCase{"99999999999", INT_MAX},
+    ::testing::Values(IntCase{"0", 0}, IntCase{"42", 42}, IntCase{"12abc", 12}, IntCase{" -7", -7},
+                      IntCase{"\t\n 9", 9}, IntCase{"+5", 5}, IntCase{"", 0}, IntCase{"abc", 0},
+                      IntCase{"-", 0}, IntCase{"- 5", 0}, IntCase{"--5", 0}, IntCase{"+-5", 0},
+                      IntCase{"0x1F", 0}, IntCase{"007", 7}, IntCase{"3.9", 3}, IntCase{"1 2", 1},
+                      IntCase{"2147483647", INT_MAX}, IntCase{"2147483648", INT_MAX},
+                      IntCase{"99999999999", INT_MAX},
                       IntCase{"99999999999999999999999999", INT_MAX},
                       IntCase{"-2147483648", INT_MIN}, IntCase{"-2147483649", INT_MIN},
                       IntCase{"-99999999999", INT_MIN},
@@ -420,10 +410,9 @@ TEST(ParseInt16Rule, KeepsTheLow16BitsAsSigned) {
   struct {
     const char* text;
     int16_t value;
-  } cases[] = {{"0", 0},          {"123", 123},       {"32767", 32767},
-               {"32768", -32768}, {"65535", -1},      {"65536", 0},
-               {"70000", 4464},   {"-1", -1},         {"-32768", -32768},
-               {"-32769", 32767}, {"12abc", 12},      {"abc", 0}};
+  } cases[] = {{"0", 0},           {"123", 123},      {"32767", 32767}, {"32768", -32768},
+               {"65535", -1},      {"65536", 0},      {"70000", 4464},  {"-1", -1},
+               {"-32768", -32768}, {"-32769", 32767}, {"12abc", 12},    {"abc", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseInt16(c.text), c.value);
@@ -434,9 +423,8 @@ TEST(ParseFlagRule, TrueAnywhereElseTheDecimal) {
   struct {
     const char* text;
     int value;
-  } cases[] = {{"true", 1}, {"xtruex", 1}, {" true", 1},  {"True", 0},
-               {"TRUE", 0}, {"false", 0},  {"5", 5},      {" -3", -3},
-               {"", 0},     {"1", 1},      {"0", 0},      {"tru", 0}};
+  } cases[] = {{"true", 1}, {"xtruex", 1}, {" true", 1}, {"True", 0}, {"TRUE", 0}, {"false", 0},
+               {"5", 5},    {" -3", -3},   {"", 0},      {"1", 1},    {"0", 0},    {"tru", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseFlag(c.text), c.value);

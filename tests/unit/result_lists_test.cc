@@ -47,8 +47,7 @@ struct PntList {
     Put(p.Lat, "35." + std::to_string(id));
     return p;
   }
-  static constexpr int kWholeNull = 1501, kEntryNull = 1511, kEmpty = 1512,
-                       kBadIndex = 1513;
+  static constexpr int kWholeNull = 1501, kEntryNull = 1511, kEmpty = 1512, kBadIndex = 1513;
   static constexpr const char* kWholeNullMessage = u8"Pnts取得に失敗しました";
   static constexpr const char* kEntryNullMessage = u8"Pnt取得に失敗しました";
   static constexpr const char* kEmptyMessage = u8"Pntがありません";
@@ -84,8 +83,7 @@ struct RnList {
     }
     return r;
   }
-  static constexpr int kWholeNull = 1601, kEntryNull = 1611, kEmpty = 1612,
-                       kBadIndex = 1613;
+  static constexpr int kWholeNull = 1601, kEntryNull = 1611, kEmpty = 1612, kBadIndex = 1613;
   static constexpr const char* kWholeNullMessage = u8"Rns取得に失敗しました";
   static constexpr const char* kEntryNullMessage = u8"Rn取得に失敗しました";
   static constexpr const char* kEmptyMessage = u8"Rnがありません";
@@ -113,8 +111,7 @@ struct TrdList {
     if (dirty_reserved) std::memset(t.Reserved, 0xEE, sizeof t.Reserved);
     return t;
   }
-  static constexpr int kWholeNull = 1701, kEntryNull = 1711, kEmpty = 1712,
-                       kBadIndex = 1713;
+  static constexpr int kWholeNull = 1701, kEntryNull = 1711, kEmpty = 1712, kBadIndex = 1713;
   static constexpr const char* kWholeNullMessage = u8"Trds取得に失敗しました";
   static constexpr const char* kEntryNullMessage = u8"Trd取得に失敗しました";
   static constexpr const char* kEmptyMessage = u8"Trdがありません";
@@ -159,8 +156,7 @@ TYPED_TEST(FilledResultList, GetRejectsABadIndexBeforeANullOut) {
   struct Case {
     int index;
     bool null_out;
-  } cases[] = {{-1, false}, {3, false}, {INT_MIN, false}, {INT_MAX, false},
-               {-1, true},  {3, true}};
+  } cases[] = {{-1, false}, {3, false}, {INT_MIN, false}, {INT_MAX, false}, {-1, true}, {3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "index " << c.index << (c.null_out ? ", null out" : ""));
     typename L::Record out{};

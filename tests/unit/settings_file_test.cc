@@ -1,6 +1,7 @@
 // Settings files: INI parsing, settings numbers and where the files are found.
-#include <gtest/gtest.h>
+#include "platform/settings_file.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "platform/number.h"
-#include "platform/settings_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -114,7 +114,7 @@ TEST(SettingsFileParse, CrLfLinesAndByteOrderMark) {
       "[S]\r\n"
       "Key = v \r\n"
       "Quoted=\"q\"\r\n"
-      "Last=end");  // no line end at all
+      "Last=end");                        // no line end at all
   EXPECT_EQ(file.Get("", "First"), "1");  // the mark is not part of the key
   EXPECT_EQ(file.Get("S", "Key"), "v");
   EXPECT_EQ(file.Get("S", "Quoted"), "q");
@@ -151,8 +151,8 @@ TEST(SettingsFileLoad, MissingFileOrDirectoryGivesNothing) {
 
 // The rule of the time-outs in the system settings file: a 32-bit number,
 // decimal or 0x hexadecimal, and nothing else.
-constexpr NumberRule kRegistryRule{NumberRule::Base::kDecimalOrHex,
-                                   NumberRule::Extent::kWholeText, NumberRule::Range::kWrap32};
+constexpr NumberRule kRegistryRule{NumberRule::Base::kDecimalOrHex, NumberRule::Extent::kWholeText,
+                                   NumberRule::Range::kWrap32};
 
 TEST(SettingsNumber, ReadsThirtyTwoBitNumbers) {
   struct Case {

@@ -1,8 +1,9 @@
 // The SOAP exchange over real HTTP, HTTPS and a real proxy: the bytes that go
 // out, the codes of every failing stage, time-outs and proxy modes.  Every
 // server runs on 127.0.0.1 in the test itself.
-#include <gtest/gtest.h>
+#include "transport/soap_call.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -19,7 +20,6 @@
 #include "support/soap_server.h"
 #include "support/test_support.h"
 #include "support/tinyproxy.h"
-#include "transport/soap_call.h"
 
 namespace {
 
@@ -114,13 +114,16 @@ TEST_F(SoapCallTest, PostsTheHeadersInOrderAndTheEnvelope) {
   EXPECT_EQ(server.Body(0), body);
   EXPECT_EQ(server.Head(0),
             "POST /RVWS/Service.asmx HTTP/1.1\r\n"
-            "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
-            "SOAPAction: \"http://ws.kolvarin.example/RVWS/CalcRoute\"\r\n"
-            "Content-type: text/xml; charset=\"utf-8\"\r\n"
-            "User-Agent: NVX Kolvarin\r\n"
-            "Proxy-Authorization: Basic Og==\r\n"
-            "Cache-Control: no-cache\r\n"
-            "Content-Length: " + std::to_string(body.size()));
+            "Host: 127.0.0.1:" +
+                std::to_string(server.port()) +
+                "\r\n"
+                "SOAPAction: \"http://ws.kolvarin.example/RVWS/CalcRoute\"\r\n"
+                "Content-type: text/xml; charset=\"utf-8\"\r\n"
+                "User-Agent: NVX Kolvarin\r\n"
+                "Proxy-Authorization: Basic Og==\r\n"
+                "Cache-Control: no-cache\r\n"
+                "Content-Length: " +
+                std::to_string(body.size()));
 }
 
 TEST_F(SoapCallTest, LargeBodiesGoWithoutExpect) {
@@ -184,8 +187,8 @@ TEST_F(SoapCallTest, SoapActionNamesTheServiceOfTheOperation) {
     ASSERT_EQ(server.RequestCount(), i + 1);
     std::vector<std::string> lines = Lines(server.Head(i++));
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2], std::string("SOAPAction: \"http://ws.kolvarin.example/") +
-                            c.service + "/" + c.operation + "\"");
+    EXPECT_EQ(lines[2], std::string("SOAPAction: \"http://ws.kolvarin.example/") + c.service + "/" +
+                            c.operation + "\"");
   }
 }
 
@@ -218,8 +221,7 @@ TEST_F(SoapCallTest, AnswersOtherThan200) {
   struct Case {
     int status;
     std::string body;
-  } cases[] = {{500, "<soap:Fault/>"}, {404, "not here"}, {407, ""}, {201, "made"},
-               {302, ""}};
+  } cases[] = {{500, "<soap:Fault/>"}, {404, "not here"}, {407, ""}, {201, "made"}, {302, ""}};
   SoapServer server;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -347,8 +349,8 @@ TEST_F(SoapCallTest, BrokenAnswers) {
   SoapServer server;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reply reply = SoapReply("<CalcRouteResponse>" + std::string(4000, 'x') +
-                            "</CalcRouteResponse>");
+    Reply reply =
+        SoapReply("<CalcRouteResponse>" + std::string(4000, 'x') + "</CalcRouteResponse>");
     reply.kind = c.kind;
     if (c.kind == Reply::Kind::kRaw) reply.body = c.raw;
     server.Push(reply);
@@ -385,11 +387,11 @@ TEST_F(SoapCallTest, SendFailureNamesTheProxyMode) {
       {"auto-detect", 3 | 4, "AutoDetect=true\n", 5012},
       {"script", 3 | 4, "AutoConfigURL=http://127.0.0.1:1/p.pac\n", 5013},
       {"proxy server", 3 | 4, "ProxyServer=@\n", 5014},
-      {"auto-detect, script", 3 | 4,
-       "AutoDetect=1\nAutoConfigURL=http://127.0.0.1:1/p.pac\n", 5015},
+      {"auto-detect, script", 3 | 4, "AutoDetect=1\nAutoConfigURL=http://127.0.0.1:1/p.pac\n",
+       5015},
       {"auto-detect, proxy server", 3 | 4, "AutoDetect=true\nProxyServer=@\n", 5016},
-      {"script, proxy server", 3 | 4,
-       "AutoConfigURL=http://127.0.0.1:1/p.pac\nProxyServer=@\n", 5017},
+      {"script, proxy server", 3 | 4, "AutoConfigURL=http://127.0.0.1:1/p.pac\nProxyServer=@\n",
+       5017},
       {"auto-detect, script, proxy server", 3 | 4,
        "AutoDetect=true\nAutoConfigURL=http://127.0.0.1:1/p.pac\nProxyServer=@\n", 5018},
       {"auto-detect off", 3 | 4, "AutoDetect=false\nProxyServer=@\n", 5014},
@@ -446,8 +448,9 @@ TEST_F(SoapCallTest, RunUsesTheSessionOptionsAndKeepsTheStatus) {
   EXPECT_EQ(kolvarin::LastErrorCode(), 5200);
   EXPECT_EQ(session.transport_status, 500);
 
-  server.Push(SoapReply("<CalcRouteResponse><CalcRouteResult>0</CalcRouteResult>"
-                        "</CalcRouteResponse>"));
+  server.Push(
+      SoapReply("<CalcRouteResponse><CalcRouteResult>0</CalcRouteResult>"
+                "</CalcRouteResponse>"));
   EXPECT_EQ(kolvarin::pipeline::Run(op, call).stage, Stage::kDone);
   EXPECT_EQ(session.transport_status, 200);
   EXPECT_EQ(response, "CalcRouteResponse");
@@ -487,12 +490,9 @@ TEST(ConnectionOptionsFor, TimeOutsOnlyWhenNoneIsNegative) {
     kolvarin::Timeouts in;
     int connect, send, receive;
   } cases[] = {
-      {{1000, 2000, 3000}, 1000, 2000, 3000},
-      {{0, 0, 0}, 0, 0, 0},
-      {{-1, 2000, 3000}, 600000, 600000, 600000},
-      {{1000, -1, 3000}, 600000, 600000, 600000},
-      {{1000, 2000, -1}, 600000, 600000, 600000},
-      {{-5, -5, -5}, 600000, 600000, 600000},
+      {{1000, 2000, 3000}, 1000, 2000, 3000},     {{0, 0, 0}, 0, 0, 0},
+      {{-1, 2000, 3000}, 600000, 600000, 600000}, {{1000, -1, 3000}, 600000, 600000, 600000},
+      {{1000, 2000, -1}, 600000, 600000, 600000}, {{-5, -5, -5}, 600000, 600000, 600000},
   };
   for (const Case& c : cases) {
     kolvarin::SessionState state;
@@ -543,9 +543,11 @@ TEST_F(SoapCallTlsTest, HttpsUrlUsesTlsOnAnyPort) {
 TEST_F(SoapCallTlsTest, ServerOfAnUnknownAuthorityIsRefused) {
   TempDir other_dir;
   std::string other_ca = other_dir.File("other-ca.pem");
-  std::string make_ca = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-                        "-nodes -keyout '" + other_dir.File("other-ca.key") + "' -out '" +
-                        other_ca + "' -days 2 -subj '/CN=Other CA' >/dev/null 2>&1";
+  std::string make_ca =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+      "-nodes -keyout '" +
+      other_dir.File("other-ca.key") + "' -out '" + other_ca +
+      "' -days 2 -subj '/CN=Other CA' >/dev/null 2>&1";
   ASSERT_EQ(std::system(make_ca.c_str()), 0) << "openssl could not make a second CA";
   std::string empty_file = other_dir.File("empty.pem");
   WriteFile(empty_file, "");
@@ -613,8 +615,8 @@ TEST_F(SoapCallProxyTest, NamedProxyWhateverTheEnvironmentSays) {
   Outcome out = Call(NamedProxy(u"127.0.0.1", proxy.port()), server.Url());
   EXPECT_EQ(out.result, 1);
   ASSERT_EQ(server.RequestCount(), 1u);
-  EXPECT_TRUE(CameThroughProxy(server.Head(0)))
-      << "the named proxy was bypassed:\n" << server.Head(0);
+  EXPECT_TRUE(CameThroughProxy(server.Head(0))) << "the named proxy was bypassed:\n"
+                                                << server.Head(0);
 }
 
 TEST_F(SoapCallProxyTest, NamedProxyAnswerOtherThan200) {
@@ -724,8 +726,7 @@ TEST_F(SoapCallProxyTest, ProxyAsksForCredentials) {
     int code;
   } cases[] = {
       {"named proxy", 3, "", "", 5211},
-      {"default configuration", 1, "[DefaultProxy]\nProxyServer=" + address + "\n", "",
-       5212},
+      {"default configuration", 1, "[DefaultProxy]\nProxyServer=" + address + "\n", "", 5212},
       {"Internet settings' proxy server", 3 | 4, "",
        "[InternetSettings]\nProxyServer=" + address + "\n", 5204},
   };
@@ -776,16 +777,24 @@ TEST_F(SoapCallProxyTest, DefaultConfiguration) {
     bool through_proxy;
   } cases[] = {
       {"the section's proxy", "[DefaultProxy]\nProxyServer=" + via + "\n", {}, true},
-      {"bypassed by the section", "[DefaultProxy]\nProxyServer=" + via +
-       "\nProxyBypass=<local>;127.0.0.1\n", {}, false},
-      {"bypassed by a wildcard", "[DefaultProxy]\nProxyServer=" + via +
-       "\nProxyBypass=127.0.0.*\n", {}, false},
-      {"the section over the environment", "[DefaultProxy]\nProxyServer=" + via + "\n",
-       {{"http_proxy", dead}}, true},
+      {"bypassed by the section",
+       "[DefaultProxy]\nProxyServer=" + via + "\nProxyBypass=<local>;127.0.0.1\n",
+       {},
+       false},
+      {"bypassed by a wildcard",
+       "[DefaultProxy]\nProxyServer=" + via + "\nProxyBypass=127.0.0.*\n",
+       {},
+       false},
+      {"the section over the environment",
+       "[DefaultProxy]\nProxyServer=" + via + "\n",
+       {{"http_proxy", dead}},
+       true},
       {"http_proxy", "", {{"http_proxy", "http://" + via + "/"}}, true},
       {"HTTP_PROXY", "", {{"HTTP_PROXY", via}}, true},
-      {"another section, http_proxy", "[General]\nConnectTimeout=5000\n",
-       {{"http_proxy", via}}, true},
+      {"another section, http_proxy",
+       "[General]\nConnectTimeout=5000\n",
+       {{"http_proxy", via}},
+       true},
       {"https_proxy is not for http", "", {{"https_proxy", via}}, false},
       {"no_proxy", "", {{"http_proxy", via}, {"no_proxy", "localhost,127.0.0.1"}}, false},
       {"nothing: direct", "", {}, false},
@@ -797,7 +806,8 @@ TEST_F(SoapCallProxyTest, DefaultConfiguration) {
     if (!c.system_settings.empty()) WriteSettings(dir, c.system_settings);
     ScopedEnv dirs("XDG_CONFIG_DIRS", dir.path().c_str());
     std::vector<std::unique_ptr<ScopedEnv>> env;
-    for (const auto& e : c.env) env.push_back(std::make_unique<ScopedEnv>(e.first, e.second.c_str()));
+    for (const auto& e : c.env)
+      env.push_back(std::make_unique<ScopedEnv>(e.first, e.second.c_str()));
     server.Push(SoapReply("<R/>"));
     Outcome out = Call(Options(1), url);
     EXPECT_EQ(out.result, 1);
@@ -818,8 +828,8 @@ TEST_F(SoapCallProxyTest, DefaultConfigurationWhateverNoProxySays) {
   server.Push(SoapReply("<R/>"));
   EXPECT_EQ(Call(Options(1), server.Url()).result, 1);
   ASSERT_EQ(server.RequestCount(), 1u);
-  EXPECT_TRUE(CameThroughProxy(server.Head(0)))
-      << "the configured proxy was bypassed:\n" << server.Head(0);
+  EXPECT_TRUE(CameThroughProxy(server.Head(0))) << "the configured proxy was bypassed:\n"
+                                                << server.Head(0);
 }
 
 TEST_F(SoapCallProxyTest, DirectModesNeverTakeTheEnvironmentsProxy) {
