@@ -57,9 +57,9 @@ std::size_t Utf8CharLength(const unsigned char* p, std::size_t left) {
 
 std::size_t Utf16LeCharLength(const unsigned char* p, std::size_t left) {
   if (left < 2) return left;
-  unsigned unit = p[0] | (p[1] << 8);
+  unsigned unit = static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8);
   if (unit >= 0xD800 && unit <= 0xDBFF && left >= 4) {
-    unsigned next = p[2] | (p[3] << 8);
+    unsigned next = static_cast<unsigned>(p[2]) | (static_cast<unsigned>(p[3]) << 8);
     if (next >= 0xDC00 && next <= 0xDFFF) return 4;
   }
   return 2;
