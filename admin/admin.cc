@@ -52,10 +52,11 @@ bool DiscoverServer(const pipeline::Operation& op, Environ* identity, NWInfo* ne
   pipeline::Call call;
   call.identity = identity;
   call.send_host = false;
-  call.write_body = [&](std::string* body) {
+  auto write_body = [&](std::string* body) {
     if (network != nullptr) xml::WriteRecord(body, records::forms::kNWInfoRequest, network);
   };
-  call.read = [&](const pipeline::Answer& answer) {
+  call.write_body = write_body;
+  auto read = [&](const pipeline::Answer& answer) {
     for (pugi::xml_node node : answer.document.Select(answer.path + "/Environ")) {
       Environ found{};
       if (!xml::Read(node, &found)) return Reading::kUnreadable;
@@ -63,6 +64,7 @@ bool DiscoverServer(const pipeline::Operation& op, Environ* identity, NWInfo* ne
     }
     return Reading::kRead;
   };
+  call.read = read;
   return Done(pipeline::Run(op, call));
 }
 
@@ -73,8 +75,9 @@ int ServiceMessage(const pipeline::Operation& op, Environ* identity, int number,
   }
   pipeline::Call call;
   call.identity = identity;
-  call.write_body = [&](std::string* body) { xml::AppendInt(body, "MsgNumber", number); };
-  call.read = [&](const pipeline::Answer& answer) {
+  auto write_body = [&](std::string* body) { xml::AppendInt(body, "MsgNumber", number); };
+  call.write_body = write_body;
+  auto read = [&](const pipeline::Answer& answer) {
     std::string text = xml::Text(xml::Child(answer.response, std::string(op.name) + "Result"));
     std::size_t n = text.size() <= kMessageMax ? text.size()
                                                : platform::Cp932CutPoint(text.data(), kMessageMax);
@@ -82,6 +85,7 @@ int ServiceMessage(const pipeline::Operation& op, Environ* identity, int number,
     out[n] = '\0';
     return Reading::kRead;
   };
+  call.read = read;
   return Done(pipeline::Run(op, call)) ? 1 : 0;
 }
 
@@ -93,7 +97,7 @@ int GetUsableNWInfosCount() {
   pipeline::Call call;
   call.identity = &s.distance_environ;
   call.send_host = false;
-  call.read = [&](const pipeline::Answer& answer) {
+  auto read = [&](const pipeline::Answer& answer) {
     std::vector<pugi::xml_node> nodes = answer.document.Select(answer.path + "/NWInfos/NWInfo");
     // The table holds the first 100 networks.
     std::size_t n = std::min<std::size_t>(nodes.size(), kUsableNWInfosMax);
@@ -105,6 +109,7 @@ int GetUsableNWInfosCount() {
     count = static_cast<int>(n);
     return n > 0 ? Reading::kRead : Reading::kUnreadable;
   };
+  call.read = read;
   pipeline::Outcome outcome = pipeline::Run(kUsableNWInfos, call);
   if (outcome.stage == Stage::kExchange) count = -1;
   if (!Done(outcome) && outcome.stage != Stage::kExchange) count = 0;
@@ -147,12 +152,13 @@ int GetUserInformation(UserInformation* out) {
   pipeline::Call call;
   call.identity = &Session().distance_environ;
   call.send_host = false;
-  call.read = [&](const pipeline::Answer& answer) {
+  auto read = [&](const pipeline::Answer& answer) {
     for (pugi::xml_node node : answer.document.Select(answer.path + "/UserInformation")) {
       if (!xml::Read(node, &info)) return Reading::kUnreadable;
     }
     return Reading::kRead;
   };
+  call.read = read;
   if (!Done(pipeline::Run(kUserInformation, call))) return 0;
   *out = info;
   return 1;

@@ -172,24 +172,26 @@ int Calculate(const Calculation& c) {
   }
   pipeline::Call call;
   call.identity = &s.distance_environ;
-  call.write_body = [&](std::string* body) {
+  auto write_body = [&](std::string* body) {
     c.write_param(s, body);
     ClearResults();
     if (c.destinations == Destinations::kLocs) WriteRequestLocs(body);
     if (c.destinations == Destinations::kGeoLocs) WriteRequestGeoLocs(body);
   };
-  int read = 0;
-  call.read = [&](const pipeline::Answer& answer) { return ReadAnswer(c, answer, s, &read); };
+  call.write_body = write_body;
+  int carried = 0;
+  auto read = [&](const pipeline::Answer& answer) { return ReadAnswer(c, answer, s, &carried); };
+  call.read = read;
 
   pipeline::Outcome outcome = pipeline::Run(c.op, call);
   switch (outcome.stage) {
     case Stage::kDone:
       // The list ends after the last destination the answer carried.
-      if (read > 0 && c.destinations == Destinations::kLocs) {
-        s.locs.resize(static_cast<std::size_t>(read));
+      if (carried > 0 && c.destinations == Destinations::kLocs) {
+        s.locs.resize(static_cast<std::size_t>(carried));
       }
-      if (read > 0 && c.destinations == Destinations::kGeoLocs) {
-        s.geo_locs.resize(static_cast<std::size_t>(read));
+      if (carried > 0 && c.destinations == Destinations::kGeoLocs) {
+        s.geo_locs.resize(static_cast<std::size_t>(carried));
       }
       return 0;
     case Stage::kRefused:

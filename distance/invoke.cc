@@ -54,15 +54,16 @@ int Invoke(const char* command, char* result_message) {
   pipeline::Call call;
   call.identity = &s.distance_environ;
   call.command = command;
-  call.write_body = [&](std::string* body) {
+  auto write_body = [&](std::string* body) {
     xml::WriteRecord(body, records::TableForm(records::kParam), &s.param);
     if (std::strstr(command, "ENUMNEARNODE") != nullptr) ClearLocs();
     ClearResults();
     WriteRequestLocs(body);
   };
+  call.write_body = write_body;
   // The service's message comes before the result is judged, so that a
   // refused command still delivers it.
-  call.before_check = [&](const xml::ResponseDocument& document) {
+  auto before_check = [&](const xml::ResponseDocument& document) {
     pugi::xml_node response = document.First(xml::ResponsePath(kInvoke.name));
     if (response && result_message != nullptr) {
       if (pugi::xml_node message = xml::Descendant(response, "DistCalc/ResultMessage")) {
@@ -71,7 +72,9 @@ int Invoke(const char* command, char* result_message) {
     }
     return true;
   };
-  call.read = [&](const pipeline::Answer& answer) { return ReadAnswer(answer, s); };
+  call.before_check = before_check;
+  auto read = [&](const pipeline::Answer& answer) { return ReadAnswer(answer, s); };
+  call.read = read;
   return pipeline::Run(kInvoke, call).stage == pipeline::Outcome::Stage::kDone ? 1 : 0;
 }
 

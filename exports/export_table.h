@@ -111,6 +111,8 @@ inline constexpr ExportEntry kExportTable[] = {
     {257, "NVX_KPWS_CountAddressByZip"},
     {258, "NVX_KPWS_EnumAddressByZip"},
     {0, "NVX_SetMessageBoxHandler"},
+    {0, "NVX_RVWS_SetTotalTimeout"},
+    {0, "NVX_RVWS_SetMaxAnswerSize"},
 };
 
 }  // namespace kolvarin

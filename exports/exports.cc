@@ -223,6 +223,12 @@ NVX_EXPORT int NVX_RVWS_SetProxyInfo2(int setting, const char* autoScriptUrl, co
 NVX_EXPORT int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs) {
   return Locked(-1, [&] { return settings::SetTimeout(connectMs, sendMs, receiveMs); });
 }
+NVX_EXPORT int NVX_RVWS_SetTotalTimeout(int totalMs) {
+  return Locked(-1, [&] { return settings::SetTotalTimeout(totalMs); });
+}
+NVX_EXPORT int NVX_RVWS_SetMaxAnswerSize(int bytes) {
+  return Locked(-1, [&] { return settings::SetMaxAnswerSize(bytes); });
+}
 
 // Generic distance command.
 NVX_EXPORT int NVX_RVWS_Invoke(const char* command, char* resultMessage) {

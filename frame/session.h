@@ -66,6 +66,7 @@ struct SessionState {
 
   ProxySettings proxy;
   Timeouts timeouts;
+  ExchangeLimits limits;
   int transport_status = 0;
   LastError last_error;
 };

@@ -134,12 +134,26 @@ void ReadTimeouts(const platform::SettingsFile* system, Timeouts* timeouts) {
   }
 }
 
+void ReadExchangeLimits(const platform::SettingsFile* ini, ExchangeLimits* limits) {
+  *limits = ExchangeLimits();
+  if (ini == nullptr) return;
+  if (std::optional<std::string> total = ini->Get("CONNECTION", "TotalTimeout")) {
+    int value = platform::ParseInteger(*total, kProfileNumber).value_or(0);
+    if (value >= 0) limits->total_timeout = value;
+  }
+  if (std::optional<std::string> size = ini->Get("CONNECTION", "MaxAnswerSize")) {
+    int value = platform::ParseInteger(*size, kProfileNumber).value_or(0);
+    if (value > 0) limits->max_answer_size = value;
+  }
+}
+
 void LoadConfiguration(const std::string& module_dir, SessionState& state) {
   std::optional<platform::SettingsFile> ini;
   if (!module_dir.empty()) {
     ini = platform::SettingsFile::Load(module_dir + "Kolvarin.ini");
   }
   ReadProxySettings(ini ? &*ini : nullptr, &state.proxy);
+  ReadExchangeLimits(ini ? &*ini : nullptr, &state.limits);
 
   std::optional<platform::SettingsFile> system;
   if (std::optional<std::string> path = platform::SystemSettingsPath()) {
@@ -194,6 +208,18 @@ int SetProxyInfoW(int setting, const char16_t* auto_script_url, const char16_t* 
 int SetProxyInfo2(int setting, const char* auto_script_url, const char* server, const char* port,
                   const char* user_name, const char* password) {
   return StoreProxyInfo(setting, auto_script_url, server, port, user_name, password, FromCp932);
+}
+
+int SetTotalTimeout(int total_ms) {
+  if (total_ms < kTotalTimeoutFromTimeouts) return -1;
+  Session().limits.total_timeout = total_ms;
+  return 0;
+}
+
+int SetMaxAnswerSize(int bytes) {
+  if (bytes < 0) return -1;
+  Session().limits.max_answer_size = bytes > 0 ? bytes : kDefaultMaxAnswerSize;
+  return 0;
 }
 
 int SetTimeout(int connect_ms, int send_ms, int receive_ms) {

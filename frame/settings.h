@@ -30,19 +30,37 @@ struct Timeouts {
   int receive = kDefaultTimeoutMs;
 };
 
+// Bounds on one whole exchange, whatever its progress: a server that keeps
+// sending a byte now and then never trips the time-outs above, and one that
+// sends without end must not take the process's memory.
+constexpr int kTotalTimeoutFromTimeouts = -1;  // the sum of the three time-outs
+constexpr int kDefaultMaxAnswerSize = 256 << 20;
+struct ExchangeLimits {
+  // Milliseconds from the start of an exchange to its end; 0: no bound;
+  // kTotalTimeoutFromTimeouts: the sum of the connect, send and receive
+  // time-outs (no bound when one of them has none).
+  int total_timeout = kTotalTimeoutFromTimeouts;
+  // The largest answer body taken, in bytes.
+  int max_answer_size = kDefaultMaxAnswerSize;
+};
+
 struct SessionState;
 
 namespace settings {
 
 // Fills the proxy settings from section PROXY of Kolvarin.ini in module_dir
-// (the library's own directory, with a trailing '/') and the time-outs from
-// the system settings file.
+// (the library's own directory, with a trailing '/'), the exchange limits
+// from its section CONNECTION, and the time-outs from the system settings
+// file.
 void LoadConfiguration(const std::string& module_dir, SessionState& state);
 
 // The two steps of LoadConfiguration, on files already read (a missing file
 // gives the defaults).
 void ReadProxySettings(const platform::SettingsFile* ini, ProxySettings* proxy);
 void ReadTimeouts(const platform::SettingsFile* system, Timeouts* timeouts);
+// TotalTimeout (milliseconds; 0: no bound) and MaxAnswerSize (bytes; 0 or
+// absent: the default) of section CONNECTION.
+void ReadExchangeLimits(const platform::SettingsFile* ini, ExchangeLimits* limits);
 
 // Reads a port text as strtol with base 0 does: blanks, sign, "0x" for
 // hexadecimal, a leading 0 for octal; no digits give 0; clamped to int.
@@ -60,6 +78,8 @@ int SetProxyInfoW(int setting, const char16_t* auto_script_url, const char16_t* 
 int SetProxyInfo2(int setting, const char* auto_script_url, const char* server, const char* port,
                   const char* user_name, const char* password);
 int SetTimeout(int connect_ms, int send_ms, int receive_ms);
+int SetTotalTimeout(int total_ms);
+int SetMaxAnswerSize(int bytes);
 
 }  // namespace settings
 }  // namespace kolvarin

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,26 +134,28 @@ void* At(void* items, const records::Form& form, std::size_t i) {
 // exchange with the caller's identity, its own part of the answer, then
 // GeoInfo when the answer carries one.
 int RunSearch(const Search& search, Environ* environ, AddressSearchParam* param, GeoInfo* info,
-              const std::function<void(std::string*)>& write_rest,
-              const std::function<Reading(pugi::xml_node response)>& read_rest) {
+              pipeline::FunctionRef<void(std::string*)> write_rest,
+              pipeline::FunctionRef<Reading(pugi::xml_node response)> read_rest) {
   pipeline::Call call;
   call.identity = environ;
-  call.write_body = [&](std::string* body) {
+  auto write_body = [&](std::string* body) {
     xml::WriteRecord(body, records::TableForm(records::kAddressSearchParam), param);
     write_rest(body);
   };
-  call.read = [&](const pipeline::Answer& answer) {
+  call.write_body = write_body;
+  auto read = [&](const pipeline::Answer& answer) {
     Reading reading = read_rest(answer.response);
     if (reading != Reading::kRead) return reading;
     std::vector<pugi::xml_node> infos = xml::SelectFrom(answer.response, "GeoInfo");
     if (infos.size() > 1) return Reading::kUnreadable;
     if (infos.size() == 1) {
-      GeoInfo read = *info;
-      if (!xml::Read(infos.front(), &read)) return Reading::kUnreadable;
-      *info = read;
+      GeoInfo taken = *info;
+      if (!xml::Read(infos.front(), &taken)) return Reading::kUnreadable;
+      *info = taken;
     }
     return Reading::kRead;
   };
+  call.read = read;
   pipeline::Outcome outcome = pipeline::Run(search.op, call);
   switch (outcome.stage) {
     case Stage::kDone:
@@ -181,22 +182,21 @@ int SearchItems(const Search& search, Environ* environ, AddressSearchParam* para
   const records::Form& request = *search.request;
   const records::Form& answer = *search.answer;
   auto n = static_cast<std::size_t>(count);
-  return RunSearch(
-      search, environ, param, info,
-      [&](std::string* body) {
-        if (level != nullptr) xml::AppendInt(body, "SearchAddressLevel", *level);
-        body->append("<Items>");
-        for (std::size_t i = 0; i < n; ++i) xml::WriteRecord(body, request, At(items, request, i));
-        body->append("</Items>");
-      },
-      [&](pugi::xml_node response) {
-        std::vector<pugi::xml_node> nodes = xml::SelectFrom(response, search.answer_items);
-        std::size_t read = std::min(nodes.size(), n);
-        for (std::size_t i = 0; i < read; ++i) {
-          if (!xml::ReadRecord(nodes[i], answer, At(items, answer, i))) return Reading::kUnreadable;
-        }
-        return Reading::kRead;
-      });
+  auto write_items = [&](std::string* body) {
+    if (level != nullptr) xml::AppendInt(body, "SearchAddressLevel", *level);
+    body->append("<Items>");
+    for (std::size_t i = 0; i < n; ++i) xml::WriteRecord(body, request, At(items, request, i));
+    body->append("</Items>");
+  };
+  auto read_items = [&](pugi::xml_node response) {
+    std::vector<pugi::xml_node> nodes = xml::SelectFrom(response, search.answer_items);
+    std::size_t read = std::min(nodes.size(), n);
+    for (std::size_t i = 0; i < read; ++i) {
+      if (!xml::ReadRecord(nodes[i], answer, At(items, answer, i))) return Reading::kUnreadable;
+    }
+    return Reading::kRead;
+  };
+  return RunSearch(search, environ, param, info, write_items, read_items);
 }
 
 void WriteKey(const Search& search, const char* key, std::string* body) {
@@ -210,14 +210,14 @@ int CountByKey(const Search& search, Environ* environ, AddressSearchParam* param
   if (!CommonArgumentsValid(environ, param, info) || key == nullptr || count == nullptr) {
     return InvalidArguments(search);
   }
-  return RunSearch(
-      search, environ, param, info, [&](std::string* body) { WriteKey(search, key, body); },
-      [&](pugi::xml_node response) {
-        pugi::xml_node node = xml::Child(response, "Count");
-        if (!node) return Reading::kUnreadable;
-        *count = xml::ParseInt(xml::Text(node));
-        return Reading::kRead;
-      });
+  auto write_key = [&](std::string* body) { WriteKey(search, key, body); };
+  auto read_count = [&](pugi::xml_node response) {
+    pugi::xml_node node = xml::Child(response, "Count");
+    if (!node) return Reading::kUnreadable;
+    *count = xml::ParseInt(xml::Text(node));
+    return Reading::kRead;
+  };
+  return RunSearch(search, environ, param, info, write_key, read_count);
 }
 
 // The Enum searches: the number of items into *count first; more than the
@@ -229,19 +229,17 @@ int EnumByKey(const Search& search, Environ* environ, AddressSearchParam* param,
     return InvalidArguments(search);
   }
   const records::Form& answer = *search.answer;
-  return RunSearch(
-      search, environ, param, info, [&](std::string* body) { WriteKey(search, key, body); },
-      [&](pugi::xml_node response) {
-        std::vector<pugi::xml_node> nodes = xml::SelectFrom(response, search.answer_items);
-        *count = static_cast<int>(std::min<std::size_t>(nodes.size(), INT32_MAX));
-        if (nodes.size() > static_cast<std::size_t>(std::max(capacity, 0))) {
-          return Reading::kOverflow;
-        }
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-          if (!xml::ReadRecord(nodes[i], answer, At(items, answer, i))) return Reading::kUnreadable;
-        }
-        return Reading::kRead;
-      });
+  auto write_key = [&](std::string* body) { WriteKey(search, key, body); };
+  auto read_items = [&](pugi::xml_node response) {
+    std::vector<pugi::xml_node> nodes = xml::SelectFrom(response, search.answer_items);
+    *count = static_cast<int>(std::min<std::size_t>(nodes.size(), INT32_MAX));
+    if (nodes.size() > static_cast<std::size_t>(std::max(capacity, 0))) return Reading::kOverflow;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (!xml::ReadRecord(nodes[i], answer, At(items, answer, i))) return Reading::kUnreadable;
+    }
+    return Reading::kRead;
+  };
+  return RunSearch(search, environ, param, info, write_key, read_items);
 }
 
 }  // namespace

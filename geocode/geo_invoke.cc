@@ -47,21 +47,24 @@ int GeoInvoke(const char* command, char* message) {
   pipeline::Call call;
   call.identity = &s.geo_environ;
   call.command = command;
-  call.write_body = [&](std::string* body) {
+  auto write_body = [&](std::string* body) {
     if (std::strstr(command, "ENUM") != nullptr) s.geo_items.clear();
     xml::WriteRecord(body, records::forms::kGeoParamRequest, &s.geo_param);
     xml::WriteList(body, "GeoItems", records::forms::kGeoItemRequest, s.geo_items);
   };
+  call.write_body = write_body;
   // The message comes first, so that a refused command still delivers it;
   // an answer without one is not readable.
-  call.before_check = [&](const xml::ResponseDocument& document) {
+  auto before_check = [&](const xml::ResponseDocument& document) {
     pugi::xml_node response = document.First(xml::ResponsePath(kGeoInvoke.name));
     pugi::xml_node result_message = xml::Descendant(response, "KPWSGeoCommand/ResultMessage");
     if (!result_message) return false;
     if (message != nullptr) xml::StoreResultText(message, 256, xml::Text(result_message));
     return true;
   };
-  call.read = [&](const pipeline::Answer& answer) { return ReadAnswer(answer, s); };
+  call.before_check = before_check;
+  auto read = [&](const pipeline::Answer& answer) { return ReadAnswer(answer, s); };
+  call.read = read;
   return pipeline::Run(kGeoInvoke, call).stage == pipeline::Outcome::Stage::kDone ? 1 : 0;
 }
 

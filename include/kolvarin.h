@@ -1383,6 +1383,23 @@ NVX_API int NVX_RVWS_SetProxyInfo2(int setting, const char *autoScriptUrl, const
 /* Sets the connect, send and receive time-outs in milliseconds (0: no
  * limit).  0, or -1 when any is negative (nothing changes). */
 NVX_API int NVX_RVWS_SetTimeout(int connectMs, int sendMs, int receiveMs);
+/* Bounds the whole of every exchange, whatever its progress: a server that
+ * keeps sending a byte now and then never trips the time-outs above, and
+ * would otherwise hold the call, and the library's lock, for ever.  totalMs
+ * in milliseconds; 0: no bound; -1: the default, the sum of the connect,
+ * send and receive time-outs (no bound when one of them is 0).  An exchange
+ * that outlasts it ends as a receive time-out: NVX_ERR_NO_RESPONSE (5006),
+ * or NVX_ERR_BROKEN_BODY (5008) once the answer has begun, with the status
+ * 12002.  Overrides TotalTimeout of section CONNECTION of Kolvarin.ini.  0,
+ * or -1 for a value below -1 (nothing changes). */
+NVX_API int NVX_RVWS_SetTotalTimeout(int totalMs);
+/* The largest answer body an exchange takes, in bytes; 0: the default,
+ * 268435456 (256 MiB; the largest answers of the service are a few
+ * megabytes).  A larger answer, announced or arriving, ends the exchange as
+ * NVX_ERR_BROKEN_BODY (5008) with the status 12152, and memory grows only
+ * with what arrived.  Overrides MaxAnswerSize of section CONNECTION of
+ * Kolvarin.ini.  0, or -1 for a negative value (nothing changes). */
+NVX_API int NVX_RVWS_SetMaxAnswerSize(int bytes);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -9,9 +9,10 @@
 #ifndef KOLVARIN_PIPELINE_OPERATION_H_
 #define KOLVARIN_PIPELINE_OPERATION_H_
 
-#include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "frame/failures.h"
 #include "kolvarin.h"
@@ -49,20 +50,53 @@ struct Answer {
 // How reading an answer came out.
 enum class Reading { kRead, kUnreadable, kOverflow };
 
-// One call of an operation.
+// A reference to a callable, for the callbacks of a call: unlike
+// std::function it never allocates, so that running out of memory can only
+// happen inside Run, which reports it.  It does not own the callable, which
+// must outlive it; it takes named callables only, so that a temporary lambda
+// cannot leave it dangling.
+template <typename Signature>
+class FunctionRef;
+
+template <typename Result, typename... Args>
+class FunctionRef<Result(Args...)> {
+ public:
+  FunctionRef() = default;
+  template <typename Callable,
+            typename = std::enable_if_t<!std::is_same_v<std::decay_t<Callable>, FunctionRef>>>
+  FunctionRef(Callable& callable)  // NOLINT: converts like std::function
+      : object_(static_cast<void*>(&callable)),
+        call_([](void* object, Args... args) -> Result {
+          return (*static_cast<Callable*>(object))(std::forward<Args>(args)...);
+        }) {}
+  template <typename Callable,
+            typename = std::enable_if_t<!std::is_same_v<std::decay_t<Callable>, FunctionRef> &&
+                                        !std::is_lvalue_reference_v<Callable>>>
+  FunctionRef(Callable&& callable) = delete;  // a temporary would leave it dangling
+
+  explicit operator bool() const { return call_ != nullptr; }
+  Result operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+ private:
+  void* object_ = nullptr;
+  Result (*call_)(void*, Args...) = nullptr;
+};
+
+// One call of an operation.  Its callbacks refer to callables of the caller
+// (see FunctionRef), which must live until Run returns.
 struct Call {
   const Environ* identity =
       nullptr;               // whose identity the envelope carries; its WSURL is the endpoint
   bool send_host = true;     // false: the Host element goes out empty
   std::string_view command;  // the generic commands' text
   // Writes the body that follows the identity.
-  std::function<void(std::string* body)> write_body;
+  FunctionRef<void(std::string* body)> write_body;
   // Runs on the loaded answer before its result is checked (the generic
   // commands deliver the service's message even when the result refuses);
   // false makes the answer unreadable.
-  std::function<bool(const xml::ResponseDocument& document)> before_check;
+  FunctionRef<bool(const xml::ResponseDocument& document)> before_check;
   // Reads and stores the records of an accepted answer.
-  std::function<Reading(const Answer& answer)> read;
+  FunctionRef<Reading(const Answer& answer)> read;
 };
 
 // What a run came to.  Every outcome but kDone (and kRefused with the value

@@ -44,9 +44,12 @@ struct HttpRequest {
   bool proxy_credentials = false;    // answer the proxy's challenge with:
   std::string proxy_user;            //   (UTF-8)
   std::string proxy_password;        //   (UTF-8)
+  bool proxy_basic_allowed = true;   // false: only schemes that hide the password
   int connect_timeout_ms = 0;        // each: 0 means no limit
   int send_timeout_ms = 0;
   int receive_timeout_ms = 0;
+  int total_timeout_ms = 0;          // the whole exchange, whatever its progress
+  std::size_t max_body_bytes = 0;    // 0 means no limit
 };
 
 struct HttpResponse {
@@ -64,7 +67,10 @@ struct HttpResponse {
 };
 
 // Posts the request and waits for the whole answer (bounded by the
-// time-outs).  TLS always verifies the server against the system's CA store,
+// time-outs and the total time-out, which end it with kHttpTimeout).  A body
+// larger than max_body_bytes, announced or arriving, ends it as a broken body
+// with kHttpInvalidServerResponse; nothing is reserved beyond what arrived.
+// Throws std::bad_alloc, with every handle released, when memory runs out.  TLS always verifies the server against the system's CA store,
 // or $SSL_CERT_FILE / $SSL_CERT_DIR when set.  Redirects are not followed.
 // The body is received into the kept body storage, when there is one.
 HttpResponse HttpPost(const HttpRequest& request);

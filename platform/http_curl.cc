@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "platform/curl_support.h"
@@ -30,21 +31,30 @@ struct Progress {
   bool upload_done = false;
   bool headers_seen = false;
   bool timed_out = false;
+  bool too_large = false;
+  bool out_of_memory = false;
 };
 
+// Takes a piece of the body.  Nothing may throw through libcurl's C frames:
+// a body growing beyond its bound, or memory running out, is noted and ends
+// the transfer.  The body grows with what arrives, never with what the
+// server announces.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* progress = static_cast<Progress*>(user);
-  if (progress->body->empty()) {
-    // Room for the whole announced body at once (bounded: the length is the
-    // server's word).
-    curl_off_t length = -1;
-    curl_easy_getinfo(progress->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    constexpr curl_off_t kReserveMax = curl_off_t{1} << 30;
-    if (length > 0) progress->body->reserve(static_cast<size_t>(std::min(length, kReserveMax)));
+  std::size_t n = size * count;
+  std::size_t max = progress->request->max_body_bytes;
+  if (max != 0 && n > max - progress->body->size()) {
+    progress->too_large = true;
+    return 0;  // abort
   }
-  progress->body->append(data, size * count);
+  try {
+    progress->body->append(data, n);
+  } catch (const std::bad_alloc&) {
+    progress->out_of_memory = true;
+    return 0;  // abort
+  }
   progress->last_activity = Clock::now();
-  return size * count;
+  return n;
 }
 
 size_t OnHeader(char* /*data*/, size_t size, size_t count, void* user) {
@@ -242,7 +252,8 @@ HttpResponse HttpPost(const HttpRequest& request) {
   if (!request.proxy.empty() && request.proxy_credentials) {
     curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy_user.c_str());
     curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    curl_easy_setopt(c, CURLOPT_PROXYAUTH,
+                     request.proxy_basic_allowed ? CURLAUTH_ANY : CURLAUTH_ANYSAFE);
   }
 
   VerifyTlsPeer(c);
@@ -262,8 +273,17 @@ HttpResponse HttpPost(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progress);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, Limit(request.connect_timeout_ms));
+  if (request.total_timeout_ms > 0) {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout_ms));
+  }
+  if (request.max_body_bytes != 0) {
+    // An announced length beyond the bound ends the exchange before the body.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.max_body_bytes));
+  }
 
   CURLcode code = curl_easy_perform(c);
+  if (progress.out_of_memory) throw std::bad_alloc();
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   long connect_status = 0;
@@ -282,6 +302,9 @@ HttpResponse HttpPost(const HttpRequest& request) {
     return response;
   }
   response.error = progress.timed_out ? kHttpTimeout : ErrorNumber(code);
+  if (progress.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    response.error = kHttpInvalidServerResponse;
+  }
   if (status != 0) {
     // The status line came; the body did not come whole.
     if (status != 200) {

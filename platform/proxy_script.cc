@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 #include "platform/ascii.h"
 #include "platform/curl_support.h"
@@ -47,7 +48,14 @@ size_t OnScriptData(char* data, size_t size, size_t count, void* user) {
     download->too_large = true;
     return 0;  // abort
   }
-  download->text->append(data, bytes);
+  // Nothing may throw through libcurl's C frames: a lack of memory ends the
+  // fetch, which then gives no script.
+  try {
+    download->text->append(data, bytes);
+  } catch (const std::bad_alloc&) {
+    download->too_large = true;
+    return 0;  // abort
+  }
   return bytes;
 }
 

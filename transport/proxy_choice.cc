@@ -65,6 +65,7 @@ ProxyChoice InternetSettingsProxy(const ScriptQuestion& question, const platform
     std::optional<std::string> answer = question.AskDiscovered(&found);
     if (answer) {
       choice.proxy = *answer;
+      choice.from_script = true;
       return choice;
     }
     if (!found && DefaultProxy(url, https, &choice.proxy)) return choice;
@@ -73,6 +74,7 @@ ProxyChoice InternetSettingsProxy(const ScriptQuestion& question, const platform
     choice.sources |= kSourceScript;
     if (std::optional<std::string> answer = question.Ask(ie.auto_config_url)) {
       choice.proxy = *answer;
+      choice.from_script = true;
       return choice;
     }
   }
@@ -115,6 +117,7 @@ ProxyChoice ChooseProxy(const ConnectionOptions& options, const std::string& url
     std::optional<std::string> answer = question.AskDiscovered(&found);
     if (answer) {
       choice.proxy = *answer;
+      choice.from_script = true;
     } else if (found) {
       choice.failure = NVX_ERR_DISCOVERY;
     }
@@ -125,6 +128,7 @@ ProxyChoice ChooseProxy(const ConnectionOptions& options, const std::string& url
     std::optional<std::string> answer = question.Ask(OptionText(options.auto_script_url));
     if (answer) {
       choice.proxy = *answer;
+      choice.from_script = true;
     } else {
       choice.failure = NVX_ERR_SCRIPT;
     }

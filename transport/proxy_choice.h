@@ -27,6 +27,9 @@ struct ProxyChoice {
   int failure = 0;    // 0, or 5100 to 5103: the proxy could not be set
   int sources = 0;    // the kSource bits of the sources used
   std::string proxy;  // "host:port"; empty: direct
+  // The proxy is what a configuration script answered (a script given by
+  // URL, or one found by automatic discovery).
+  bool from_script = false;
   // The user's Internet settings, when the mode read them.
   platform::InternetSettings internet_settings;
 };

@@ -1,7 +1,10 @@
 #include "transport/soap_call.h"
 
+#include <climits>
+#include <string>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/http.h"
 #include "platform/proxy_config.h"
@@ -61,9 +64,16 @@ int StatusCode(int sources, int setting) {
   }
 }
 
+// True when proxy ("host:port") is the named proxy of the settings.
+bool SameProxy(std::string_view proxy, std::string_view server, int port) {
+  std::string named = std::string(server) + ":" + std::to_string(port);
+  return !server.empty() && platform::ascii::EqualsIgnoringCase(proxy, named);
+}
+
 }  // namespace
 
-ConnectionOptions ConnectionOptionsFor(const ProxySettings& proxy, const Timeouts& timeouts) {
+ConnectionOptions ConnectionOptionsFor(const ProxySettings& proxy, const Timeouts& timeouts,
+                                       const ExchangeLimits& limits) {
   ConnectionOptions options;
   if (proxy.setting & kUseProxy) {
     options.setting = proxy.setting;
@@ -78,6 +88,16 @@ ConnectionOptions ConnectionOptionsFor(const ProxySettings& proxy, const Timeout
     options.send_timeout = timeouts.send;
     options.receive_timeout = timeouts.receive;
   }
+  if (limits.total_timeout != kTotalTimeoutFromTimeouts) {
+    options.total_timeout = limits.total_timeout;
+  } else if (options.connect_timeout > 0 && options.send_timeout > 0 &&
+             options.receive_timeout > 0) {
+    long long sum = static_cast<long long>(options.connect_timeout) + options.send_timeout +
+                    options.receive_timeout;
+    options.total_timeout = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+  }
+  options.max_answer_size = limits.max_answer_size > 0 ? limits.max_answer_size
+                                                        : kDefaultMaxAnswerSize;
   return options;
 }
 
@@ -106,6 +126,12 @@ SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request
     http.proxy_credentials = true;
     http.proxy_user = OptionText(options.user_name);
     http.proxy_password = OptionText(options.password);
+    // A proxy that a configuration script named (a script the network may
+    // have planted) is not trusted with the password in the clear: it gets
+    // the credentials only by schemes that do not reveal them, unless it is
+    // the proxy the settings name themselves.
+    http.proxy_basic_allowed =
+        !choice.from_script || SameProxy(http.proxy, OptionText(options.server), options.port);
   }
 
   // The header table of every service: only the SOAPAction differs.
@@ -121,6 +147,8 @@ SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request
   http.connect_timeout_ms = options.connect_timeout;
   http.send_timeout_ms = options.send_timeout;
   http.receive_timeout_ms = options.receive_timeout;
+  http.total_timeout_ms = options.total_timeout;
+  http.max_body_bytes = static_cast<std::size_t>(options.max_answer_size);
   http.body = request.envelope;
 
   platform::HttpResponse response = platform::HttpPost(http);

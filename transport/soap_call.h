@@ -24,12 +24,16 @@ struct ConnectionOptions {
   int connect_timeout = kDefaultTimeoutMs;
   int send_timeout = kDefaultTimeoutMs;
   int receive_timeout = kDefaultTimeoutMs;
+  int total_timeout = 0;                         // the whole exchange; 0: no bound
+  int max_answer_size = kDefaultMaxAnswerSize;  // bytes of the answer's body
 };
 
 // The options of an exchange under the given settings: the proxy fields
 // when bit 1 of the setting is on; the time-outs when all three are 0 or
-// more (otherwise 600000 ms each).
-ConnectionOptions ConnectionOptionsFor(const ProxySettings& proxy, const Timeouts& timeouts);
+// more (otherwise 600000 ms each); the total time-out as the limits say,
+// by default the sum of the three (no bound when one of them is 0).
+ConnectionOptions ConnectionOptionsFor(const ProxySettings& proxy, const Timeouts& timeouts,
+                                       const ExchangeLimits& limits = ExchangeLimits());
 
 // A request ready to go.
 struct SoapRequest {
@@ -51,7 +55,10 @@ struct SoapAnswer {
 inline constexpr int kSoapOk = 1;
 
 // Posts the request with the options' proxy and time-outs and waits for the
-// whole answer.
+// whole answer.  An exchange that outlasts the total time-out ends as a
+// receive time-out (12002); an answer whose body is larger than the options
+// allow ends as a broken body (5008, 12152).  Throws std::bad_alloc when
+// memory runs out, after every resource of the exchange is released.
 SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request);
 
 }  // namespace kolvarin::transport

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -39,6 +40,7 @@ class Connection {
     close(fd_);
   }
   bool ok() const { return ok_; }
+  int fd() const { return fd_; }
 
   // Waits up to timeout_ms for data; returns bytes read, 0 at the end, -1.
   long Read(char* buffer, size_t size, int timeout_ms) {
@@ -209,6 +211,21 @@ void SoapServer::Serve() {
   }
 }
 
+// The status line and headers of a reply, announcing its body's length (or
+// the length it claims).
+std::string SoapServer::Head(const Reply& reply) {
+  unsigned long long length =
+      reply.announced_length != 0 ? reply.announced_length : reply.body.size();
+  return "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) +
+         "\r\nContent-Type: " + reply.content_type +
+         "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+void SoapServer::WaitForStop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  stop_cv_.wait(lock, [this] { return stopping_.load(); });
+}
+
 void SoapServer::Handle(int fd) {
   Connection connection(fd, static_cast<SSL_CTX*>(tls_context_));
   if (!connection.ok()) return;
@@ -253,11 +270,9 @@ void SoapServer::Handle(int fd) {
     }
     const Reply& reply = *scripted;
     switch (reply.kind) {
-      case Reply::Kind::kSilent: {
-        std::unique_lock<std::mutex> lock(mutex_);
-        stop_cv_.wait(lock, [this] { return stopping_.load(); });
+      case Reply::Kind::kSilent:
+        WaitForStop();
         return;
-      }
       case Reply::Kind::kCloseAtOnce:
         return;
       case Reply::Kind::kRaw:
@@ -269,11 +284,44 @@ void SoapServer::Handle(int fd) {
         connection.Write(head + reply.body.substr(0, reply.body.size() / 2));
         return;
       }
+      case Reply::Kind::kReset: {
+        linger reset{1, 0};
+        setsockopt(connection.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        return;
+      }
+      case Reply::Kind::kStallAfterHead:
+        if (!connection.Write(Head(reply))) return;
+        WaitForStop();
+        return;
+      case Reply::Kind::kTrickle: {
+        std::string answer = Head(reply) + reply.body;
+        for (char c : answer) {
+          if (stopping_ || !connection.Write(std::string(1, c))) return;
+          std::unique_lock<std::mutex> lock(mutex_);
+          stop_cv_.wait_for(lock, std::chrono::milliseconds(reply.interval_ms),
+                            [this] { return stopping_.load(); });
+        }
+        break;
+      }
+      case Reply::Kind::kEndlessChunks: {
+        std::string chunk = reply.body.empty() ? std::string(65536, 'x') : reply.body;
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+        chunk = size + chunk + "\r\n";
+        if (!connection.Write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.content_type +
+                              "\r\nTransfer-Encoding: chunked\r\n\r\n")) {
+          return;
+        }
+        while (!stopping_ && connection.Write(chunk)) {
+        }
+        return;
+      }
       case Reply::Kind::kNormal: {
-        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                           StatusText(reply.status) + "\r\nContent-Type: " + reply.content_type +
-                           "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
-        if (!connection.Write(head) || !connection.Write(reply.body)) return;
+        if (!connection.Write(Head(reply)) || !connection.Write(reply.body)) return;
+        if (reply.announced_length != 0) {
+          WaitForStop();
+          return;
+        }
         break;
       }
     }

@@ -22,11 +22,19 @@ struct Reply {
     kCloseMidBody,  // send status 200, announce the body, send half, close
     kCloseAtOnce,   // read the request and close without a word
     kRaw,           // send `body` as the whole raw answer
+    kStallAfterHead,  // send the status and headers, then nothing more
+    kTrickle,         // send the answer one byte every `interval_ms`
+    kReset,           // read the request and reset the connection
+    kEndlessChunks,   // send status 200 and chunks of `body` for ever
   };
   Kind kind = Kind::kNormal;
   int status = 200;
   std::string body;
   std::string content_type = "text/xml; charset=utf-8";
+  // kNormal, kStallAfterHead: the Content-Length announced, when not the
+  // body's own (kNormal then sends the body and stalls).
+  unsigned long long announced_length = 0;
+  int interval_ms = 200;  // kTrickle
 };
 
 // The usual answer: a SOAP envelope whose Body holds `inner`.
@@ -71,6 +79,8 @@ class SoapServer {
  private:
   void Serve();
   void Handle(int fd);
+  static std::string Head(const Reply& reply);
+  void WaitForStop();
 
   int listen_fd_ = -1;
   int port_ = 0;

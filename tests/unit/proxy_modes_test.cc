@@ -169,6 +169,11 @@ TEST_F(ProxyModesTest, ScriptModeAnswerOtherThan200) {
 // ---------------------------------------------------------------------------
 // Credentials go to the proxy a script or the settings chose.
 
+// A proxy chosen by a configuration script, which the network may have
+// planted, is never given the password in the clear: its Basic challenge is
+// not answered, and the request ends with the mode's code and 407.  A proxy
+// the settings name (the user's proxy server, or the named proxy when a
+// script names the same one) gets the credentials by any scheme.
 TEST_F(ProxyModesTest, CredentialsForTheChosenProxy) {
   Tinyproxy guarded(Tinyproxy::Options{"user", "pass"});
   ASSERT_TRUE(guarded.ok()) << guarded.error();
@@ -178,14 +183,19 @@ TEST_F(ProxyModesTest, CredentialsForTheChosenProxy) {
     int setting;
     std::string system_settings;
     std::string user_settings;
-    int refused;  // the code when the proxy refuses the credentials
+    bool named;     // the script's proxy is also the settings' named proxy
+    bool trusted;   // the credentials go to the proxy by Basic
+    int refused;    // the code when the proxy refuses the request
   } cases[] = {
-      {"script", kScriptMode, kolvarin_test::kNoDnsDiscovery, "", 5210},
-      {"discovery", kDiscoveryMode, "[Discovery]\nDnsDomain=\nWpadURL=@\n", "", 5209},
+      {"script", kScriptMode, kolvarin_test::kNoDnsDiscovery, "", false, false, 5210},
+      {"discovery", kDiscoveryMode, "[Discovery]\nDnsDomain=\nWpadURL=@\n", "", false, false,
+       5209},
       {"settings' script", kInternetSettingsMode, kolvarin_test::kNoDnsDiscovery,
-       "[InternetSettings]\nAutoConfigURL=@\n", 5203},
+       "[InternetSettings]\nAutoConfigURL=@\n", false, false, 5203},
       {"settings' proxy", kInternetSettingsMode, kolvarin_test::kNoDnsDiscovery,
-       "[InternetSettings]\nProxyServer=" + guarded.Address() + "\n", 5204},
+       "[InternetSettings]\nProxyServer=" + guarded.Address() + "\n", false, true, 5204},
+      {"script naming the named proxy", kScriptMode, kolvarin_test::kNoDnsDiscovery, "", true,
+       true, 5210},
   };
   auto fill = [](std::string text, const std::string& url) {
     std::size_t at = text.find('@');
@@ -202,17 +212,71 @@ TEST_F(ProxyModesTest, CredentialsForTheChosenProxy) {
       options.setting = c.setting;
       options.user_name = u"user";
       options.password = right ? u"pass" : u"wrong";
+      if (c.named) {
+        options.server = u"127.0.0.1";
+        options.port = guarded.port();
+      }
       std::size_t before = Sent();
       Outcome out = Send(options);
-      if (right) {
+      if (c.trusted && right) {
         EXPECT_EQ(out.result, 1);
         ASSERT_EQ(Sent(), before + 1);
         EXPECT_TRUE(LastCameThroughProxy());
       } else {
         EXPECT_EQ(out.result, c.refused);
-        EXPECT_EQ(out.status, 401);
+        // Without an answer to its challenge the proxy repeats it (407);
+        // to wrong credentials it says 401.
+        EXPECT_EQ(out.status, c.trusted ? 401 : 407);
         EXPECT_EQ(Sent(), before);  // its reply waits for the next request
       }
+    }
+  }
+}
+
+// What a proxy chosen by a script receives, recorded by a test server in its
+// place: a Basic challenge gets no credentials at all, a Digest challenge
+// gets the Digest answer, which does not carry the password.
+TEST_F(ProxyModesTest, ScriptChosenProxyNeverSeesThePasswordInTheClear) {
+  const std::string kPassword = "s3cret-pass";
+  struct Case {
+    const char* name;
+    std::string challenge;
+    std::size_t requests;  // what the proxy receives
+    const char* scheme;    // of the second request's credentials; "": none
+  } cases[] = {
+      {"Basic", "Basic realm=\"proxy\"", 1, ""},
+      {"Digest", "Digest realm=\"proxy\", nonce=\"abc123\", qop=\"auth\"", 2, "Digest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SoapServer fake_proxy;
+    Reply challenge;
+    challenge.kind = Reply::Kind::kRaw;
+    challenge.body = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " +
+                     c.challenge + "\r\nContent-Length: 0\r\n\r\n";
+    fake_proxy.Push(challenge);
+    fake_proxy.Push(challenge);
+    ConnectionOptions options =
+        ScriptOptions(ServeScript(ScriptAnswering("PROXY 127.0.0.1:" +
+                                                  std::to_string(fake_proxy.port()))));
+    options.user_name = u"user";
+    options.password = std::u16string(kPassword.begin(), kPassword.end());
+    Outcome out = Call(options, service_.Url());
+    EXPECT_EQ(out.result, 5210);
+    EXPECT_EQ(out.status, 407);
+    ASSERT_EQ(fake_proxy.RequestCount(), c.requests);
+    for (const std::string& request : fake_proxy.Requests()) {
+      EXPECT_EQ(request.find("Basic"), std::string::npos) << request;
+      EXPECT_EQ(request.find("dXNlcjpzM2NyZXQtcGFzcw"), std::string::npos) << request;
+      EXPECT_EQ(request.find(kPassword), std::string::npos) << request;
+    }
+    std::string last = fake_proxy.Head(c.requests - 1);
+    bool answered = last.find("\r\nProxy-Authorization: ") != std::string::npos;
+    EXPECT_EQ(answered, std::string(c.scheme) != "") << last;
+    if (answered) {
+      EXPECT_NE(last.find(std::string("\r\nProxy-Authorization: ") + c.scheme + " "),
+                std::string::npos)
+          << last;
     }
   }
 }

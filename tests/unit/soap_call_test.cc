@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/error.h"
+#include "platform/http.h"
 #include "frame/session.h"
 #include "support/exchange_fixture.h"
 #include "support/soap_server.h"
@@ -285,12 +286,13 @@ TEST_F(SoapCallTest, OperationWithoutEnvelopeSendsNothing) {
                                      kolvarin::pipeline::OnExchangeFailure::kExchangeCode};
     kolvarin::Session().transport_status = -1;
     bool read = false;
-    kolvarin::pipeline::Call call;
-    call.identity = &identity;
-    call.read = [&](const kolvarin::pipeline::Answer&) {
+    auto read_answer = [&](const kolvarin::pipeline::Answer&) {
       read = true;
       return kolvarin::pipeline::Reading::kRead;
     };
+    kolvarin::pipeline::Call call;
+    call.identity = &identity;
+    call.read = read_answer;
     kolvarin::pipeline::Outcome out = kolvarin::pipeline::Run(op, call);
     EXPECT_EQ(out.stage, kolvarin::pipeline::Outcome::Stage::kExchange);
     EXPECT_EQ(out.value, 5004);
@@ -362,6 +364,107 @@ TEST_F(SoapCallTest, BrokenAnswers) {
   EXPECT_EQ(server.RequestCount(), std::size(cases));
 }
 
+// Servers that misbehave on loopback: every exchange ends, within its bounds,
+// with the code of the stage that failed and the error in the status.
+TEST_F(SoapCallTest, MisbehavingServersEndTheExchange) {
+  const std::string answer = SoapReply("<CalcRouteResponse>" + std::string(2000, 'x') +
+                                       "</CalcRouteResponse>").body;
+  struct Case {
+    const char* name;
+    Reply::Kind kind;
+    int result;
+    int status;
+  } cases[] = {
+      {"stalls after the headers", Reply::Kind::kStallAfterHead, 5008, 12002},
+      {"resets the connection", Reply::Kind::kReset, 5006, 12030},
+      {"closes in the middle of the body", Reply::Kind::kCloseMidBody, 5008, 12030},
+  };
+  SoapServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply reply;
+    reply.kind = c.kind;
+    reply.body = answer;
+    server.Push(reply);
+    ConnectionOptions options = Options();
+    options.receive_timeout = 1000;
+    auto start = std::chrono::steady_clock::now();
+    Outcome out = Call(options, server.Url());
+    EXPECT_EQ(out.result, c.result);
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(out.response, "untouched");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
+}
+
+// A server that sends a byte now and then never trips the receive time-out,
+// which measures the time without progress: the total time-out ends it.
+TEST_F(SoapCallTest, TrickleEndsAtTheTotalTimeout) {
+  SoapServer server;
+  // About 80 bytes of head and 2000 of body, a byte every 20 ms: the whole
+  // answer would take 40 s, no pause comes near the receive time-out, and
+  // the total time-out ends it in the body.
+  Reply trickle = SoapReply("<CalcRouteResponse>" + std::string(2000, 'x') +
+                            "</CalcRouteResponse>");
+  trickle.kind = Reply::Kind::kTrickle;
+  trickle.interval_ms = 20;
+  server.Push(trickle);
+  ConnectionOptions options = Options();
+  options.receive_timeout = 3000;
+  options.total_timeout = 3000;
+  auto start = std::chrono::steady_clock::now();
+  Outcome out = Call(options, server.Url());
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(out.result, 5008);
+  EXPECT_EQ(out.status, 12002);
+  EXPECT_EQ(out.response, "untouched");
+  EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
+  EXPECT_LT(elapsed, std::chrono::seconds(8));
+}
+
+// An answer larger than the bound, announced or arriving, ends as a broken
+// body, at once for an announced one and as soon as the bound is passed for
+// one that keeps coming; nothing larger than what arrived is reserved.
+TEST_F(SoapCallTest, AnswersBeyondTheSizeBound) {
+  struct Case {
+    const char* name;
+    Reply::Kind kind;
+    unsigned long long announced;
+  } cases[] = {
+      {"8 GiB announced", Reply::Kind::kNormal, 8ULL << 30},
+      {"bound plus one announced", Reply::Kind::kNormal, (1ULL << 20) + 1},
+      {"chunks without end", Reply::Kind::kEndlessChunks, 0},
+  };
+  SoapServer server;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply reply = SoapReply("<CalcRouteResponse/>");
+    reply.kind = c.kind;
+    reply.announced_length = c.announced;
+    server.Push(reply);
+    ConnectionOptions options = Options();
+    options.max_answer_size = 1 << 20;
+    options.total_timeout = 20000;  // a backstop: the bound must end it long before
+    auto start = std::chrono::steady_clock::now();
+    Outcome out = Call(options, server.Url());
+    EXPECT_EQ(out.result, 5008);
+    EXPECT_EQ(out.status, 12152);
+    EXPECT_EQ(out.response, "untouched");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LE(kolvarin::platform::BodyStorageKept(), std::size_t{4} << 20);
+  }
+  // An answer of exactly the bound is taken.
+  Reply exact;
+  exact.body = std::string(1 << 20, ' ');
+  exact.body.replace(0, 3, "<r>").replace(exact.body.size() - 4, 4, "</r>");
+  server.Push(exact);
+  ConnectionOptions options = Options();
+  options.max_answer_size = 1 << 20;
+  Outcome out = Call(options, server.Url());
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(out.response.size(), std::size_t{1} << 20);
+}
+
 // The send fails: the code names the proxy mode, the status the error.
 TEST_F(SoapCallTest, SendFailureNamesTheProxyMode) {
   int dead = UnusedLoopbackPort();
@@ -431,12 +534,13 @@ TEST_F(SoapCallTest, RunUsesTheSessionOptionsAndKeepsTheStatus) {
   std::snprintf(identity.WSURL, sizeof identity.WSURL, "%s", url.c_str());
   const kolvarin::pipeline::Operation& op = *kolvarin_test::FindOperation("CalcRoute");
   std::string response = "untouched";
-  kolvarin::pipeline::Call call;
-  call.identity = &identity;
-  call.read = [&](const kolvarin::pipeline::Answer& answer) {
+  auto read_answer = [&](const kolvarin::pipeline::Answer& answer) {
     response = answer.response.name();
     return kolvarin::pipeline::Reading::kRead;
   };
+  kolvarin::pipeline::Call call;
+  call.identity = &identity;
+  call.read = read_answer;
   using Stage = kolvarin::pipeline::Outcome::Stage;
 
   Reply fault;
