@@ -2,6 +2,7 @@
 // layer, in dependency order.
 #include <mutex>
 
+#include "frame/error.h"
 #include "frame/session.h"
 #include "frame/settings.h"
 #include "platform/http.h"
@@ -16,6 +17,7 @@ namespace {
 struct Lifecycle {
   Lifecycle() {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
+    PrepareFailureTexts();
     xml::InstallParserMemory();
     platform::InitializeHttp();
     settings::LoadConfiguration(platform::ModuleDirectory(), Session());

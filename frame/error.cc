@@ -1,5 +1,6 @@
 #include "frame/error.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -21,14 +22,15 @@ void Store(int code, const char* text, std::size_t length) {
   std::memset(last.message + n, 0, kLastErrorMessageSize - n);
 }
 
+// Formats into a buffer of its own: reporting a failure must not need
+// memory, since running out of it is one of the failures reported.  The
+// store keeps 511 bytes; twice that is formatted, so that the cut falls on a
+// character boundary of the whole text.
 void StoreFormatted(int code, const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0, '\0');
-  if (needed > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
-  Store(code, text.data(), text.size());
+  char text[2 * kLastErrorMessageSize];
+  int n = std::vsnprintf(text, sizeof text, format, args);
+  std::size_t length = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof text - 1);
+  Store(code, text, length);
 }
 
 }  // namespace
@@ -44,6 +46,10 @@ const char* LocalText(const char* utf8) {
     it = cache->emplace(utf8, std::move(cp932)).first;
   }
   return it->second.c_str();
+}
+
+void PrepareFailureTexts() {
+  for (const Failure& f : kAllFailures) LocalText(f.message_utf8);
 }
 
 void SetLastError(const Failure& failure) {

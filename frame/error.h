@@ -12,6 +12,11 @@ namespace kolvarin {
 // utf8 must have static storage duration.
 const char* LocalText(const char* utf8);
 
+// Converts the message of every failure once, so that storing a failure
+// needs no memory (running out of it is one of the failures stored).  Runs
+// at load.
+void PrepareFailureTexts();
+
 // Stores the failure's code and message (cut to 511 bytes, never inside a
 // double-byte character).  A %s in the message stands for the description of
 // an error inside the failing call, which the library does not have: it is

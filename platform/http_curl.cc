@@ -283,7 +283,7 @@ HttpResponse HttpPost(const HttpRequest& request) {
   }
 
   CURLcode code = curl_easy_perform(c);
-  if (progress.out_of_memory) throw std::bad_alloc();
+  if (progress.out_of_memory || code == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   long connect_status = 0;
