@@ -1,16 +1,15 @@
 #include "csv/location_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/error.h"
 #include "frame/session.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "records/copy.h"
 #include "records/list.h"
@@ -66,30 +65,23 @@ bool ToFilePath(const char* path, std::string* out) {
   return platform::Cp932ToUtf8(path, out) && !out->empty();
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 int Save(const char* path, const SaveForm& form) {
   std::string file_path;
   if (path == nullptr || !ToFilePath(path, &file_path)) {
     SetLastError(form.open_failed);
     return 0;
   }
-  if (Exists(file_path) &&
+  if (platform::PathExists(file_path) &&
       platform::ShowMessageBox(LocalText(kOverwriteText), LocalText(kOverwriteCaption),
                                platform::Buttons::kOkCancel) == platform::Answer::kCancel) {
     SetLastError(form.cancelled);
     return 0;
   }
-  File file(std::fopen(file_path.c_str(), "wb"));
-  if (!file) {
+  // The lines go to a new file that replaces the old one only once all of
+  // them are on the disk: a save that fails part way (a full disk, a
+  // file-size limit) leaves the old file as it was.
+  platform::FileReplacement file;
+  if (!file.Open(file_path)) {
     SetLastError(form.open_failed);
     return 0;
   }
@@ -101,20 +93,21 @@ int Save(const char* path, const SaveForm& form) {
     line.clear();
     form.format(loc, &line);
     // A text that is not code page 932 is not written: the file would not
-    // read back as the list holds it.
-    bool ok = platform::IsValidCp932(line);
-    if (ok) {
-      line.append("\r\n");
-      ok = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-    }
-    if (!ok) {
+    // read back as the list holds it.  The other lines still make the file.
+    if (!platform::IsValidCp932(line)) {
       SetLastError(form.write_failed);
       result = 0;
+      continue;
+    }
+    line.append("\r\n");
+    if (!file.Write(line)) {
+      SetLastError(form.write_failed);
+      return 0;
     }
   }
-  if (std::fclose(file.release()) != 0 && result == 1) {
+  if (!file.Commit()) {
     SetLastError(form.write_failed);
-    result = 0;
+    return 0;
   }
   return result;
 }
@@ -127,29 +120,40 @@ void Put(char* dst, std::string_view field, std::size_t keep) {
   dst[n] = '\0';
 }
 
-// Reads the next line without its LF and the CR before it; false at the end.
-bool ReadLine(std::istream& in, std::string* line) {
-  if (!std::getline(in, *line)) return false;
+// Reads the next line without its LF and the CR before it; false at the end
+// and when reading fails.
+bool ReadLine(platform::LineReader& in, std::string* line) {
+  if (!in.ReadLine(line)) return false;
   if (!line->empty() && line->back() == '\r') line->pop_back();
   return true;
 }
 
-}  // namespace
+// How many fields a line has, and the first four of them.
+struct Fields {
+  std::size_t count = 0;
+  std::string_view first[4];
+};
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
+// Splits a line into fields: runs of commas, blanks and tabs separate them,
+// so empty fields vanish.  Fields past the fourth are counted, not kept, so
+// that a line of millions of fields costs no more than its own bytes.
+Fields ScanFields(std::string_view line) {
   constexpr std::string_view kSeparators = ", \t";
-  std::vector<std::string_view> fields;
+  Fields fields;
   std::size_t pos = 0;
   while (true) {
     pos = line.find_first_not_of(kSeparators, pos);
     if (pos == std::string_view::npos) break;
     std::size_t end = line.find_first_of(kSeparators, pos);
     if (end == std::string_view::npos) end = line.size();
-    fields.push_back(line.substr(pos, end - pos));
+    if (fields.count < 4) fields.first[fields.count] = line.substr(pos, end - pos);
+    ++fields.count;
     pos = end;
   }
   return fields;
 }
+
+}  // namespace
 
 int SaveLocsbyCSV(const char* path) { return Save(path, kFullForm); }
 
@@ -161,36 +165,35 @@ int LoadLocationbyCSV(const char* path) {
     SetLastError(failure::kLocLoadOpen);
     return -1;
   }
-  if (!Exists(file_path)) {
+  if (!platform::PathExists(file_path)) {
     SetLastError(failure::kLocLoadMissing);
     return -1;
   }
-  struct stat st;
-  std::ifstream in;
-  if (::stat(file_path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-    in.open(file_path, std::ios::binary);
-  }
-  if (!in.is_open()) {
+  // Only a regular file has an end: a device or a FIFO is refused at once,
+  // as is a directory.
+  platform::LineReader in;
+  if (!in.Open(file_path)) {
     SetLastError(failure::kLocLoadOpen);
     return -1;
   }
-  std::string line;
-  std::size_t columns = ReadLine(in, &line) ? SplitFields(line).size() : 0;
-  in.clear();
-  in.seekg(0);
   std::vector<Loc>& locs = Session().locs;
   locs.clear();
+  // The first line gives the column count of the file; it is a location
+  // like the others, not a header.
+  std::size_t columns = 0;
+  std::string line;
   for (int number = 1; ReadLine(in, &line); ++number) {
-    std::vector<std::string_view> fields = SplitFields(line);
-    if (fields.size() != columns || columns < 4) {
+    Fields fields = ScanFields(line);
+    if (number == 1) columns = fields.count;
+    if (fields.count != columns || columns < 4) {
       SetLastErrorFormatted(failure::kLocLoadColumns, number);
       return -1;
     }
     Loc loc{};
-    Put(loc.Node, fields[0], sizeof loc.Node - 1);
-    Put(loc.Lon, fields[1], sizeof loc.Lon - 1);
-    Put(loc.Lat, fields[2], sizeof loc.Lat - 1);
-    Put(loc.Tag, fields[3], 126);
+    Put(loc.Node, fields.first[0], sizeof loc.Node - 1);
+    Put(loc.Lon, fields.first[1], sizeof loc.Lon - 1);
+    Put(loc.Lat, fields.first[2], sizeof loc.Lat - 1);
+    Put(loc.Tag, fields.first[3], 126);
     bool valid = platform::IsValidCp932(loc.Node) && platform::IsValidCp932(loc.Lon) &&
                  platform::IsValidCp932(loc.Lat) && platform::IsValidCp932(loc.Tag);
     if (!valid) {
@@ -199,7 +202,7 @@ int LoadLocationbyCSV(const char* path) {
     }
     if (records::Append(locs, &loc, failure::kLocLoadRead) < 0) return -1;
   }
-  if (in.bad()) {
+  if (in.failed()) {
     SetLastError(failure::kLocLoadRead);
     return -1;
   }

@@ -1,13 +1,20 @@
 // Location lists in CSV files: saving in the full and the short form, and
 // loading the short form back.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,68 @@ void ExpectLastError(const Message& expected) {
   kolvarin_test::LastError last = ReadLastError();
   EXPECT_EQ(last.code, expected.code);
   EXPECT_EQ(last.message, Sjis(expected.utf8)) << "code " << last.code;
+}
+
+// The names in a directory.
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The size of the address space in use, in bytes.
+size_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// Runs body in a child process and returns the text it reports.  The child
+// is ended after `seconds` and may not grow by more than 1 GiB, so that a
+// call that waits or reads without end fails the test instead of hanging it
+// or filling the machine; such a child reports the signal that ended it.
+// The child starts with a last-error code that no location file gives.
+std::string InChild(const std::function<std::string()>& body, unsigned seconds = 10) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    close(fds[0]);
+    alarm(seconds);
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = AddressSpaceInUse() + (size_t{1} << 30);
+    setrlimit(RLIMIT_AS, &limit);
+    NVX_RVWS_GetLoc(nullptr, 0);  // a code of the lists, not of the files
+    std::string report = body();
+    if (write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string report;
+  char chunk[256];
+  ssize_t got;
+  while ((got = read(fds[0], chunk, sizeof chunk)) > 0) {
+    report.append(chunk, static_cast<size_t>(got));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  return report;
+}
+
+// What a call returned and the last-error code it left: "result code".
+std::string Outcome(int result) {
+  return std::to_string(result) + " " + std::to_string(ReadLastError().code);
 }
 
 // A location with the given texts and the figures first, first+1, ...
@@ -282,6 +351,166 @@ TEST_F(CsvSave, FailedWriteIsReported) {
   }
 }
 
+TEST_F(CsvSave, FailedWriteLeavesTheOldFileWhole) {
+  // The disk fills part way (a file-size limit stands for it): the file the
+  // save was to replace must keep every byte, and no new file may remain.
+  NVX_RVWS_ClearLocs();
+  Loc loc = MakeLoc("NODE0123456789", "139.000000", "35.000000", "tag", 7);
+  for (int i = 0; i < 2000; ++i) NVX_RVWS_AddLoc(&loc);
+  std::string old;
+  for (int i = 0; i < 100; ++i) old += "old" + std::to_string(i) + ",139.7,35.6,kept\r\n";
+  for (const SaveForm& form : kForms) {
+    SCOPED_TRACE(form.name);
+    std::string path = dir_.File("existing.csv");
+    WriteFile(path, old);
+    std::string report = InChild([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = 1000;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      return Outcome(form.save(path.c_str()));
+    });
+    EXPECT_EQ(report, "0 " + std::to_string(form.write_failed.code));
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"existing.csv"});
+  }
+}
+
+TEST_F(CsvSave, ReplacementKeepsThePermissionBits) {
+  // An old file's bits are kept; a new file gets what creating it gives.
+  struct Case {
+    const char* what;
+    int old_mode;  // -1: no old file
+    mode_t umask_bits;
+    int mode;
+  } cases[] = {
+      {"old file 0640", 0640, 022, 0640},     {"old file 0604", 0604, 022, 0604},
+      {"old file 0751", 0751, 022, 0751},     {"old file 0664", 0664, 077, 0664},
+      {"new file, umask 022", -1, 022, 0644}, {"new file, umask 027", -1, 027, 0640},
+      {"new file, umask 0", -1, 0, 0666},
+  };
+  for (const SaveForm& form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ", " + c.what);
+      std::string path = dir_.File("modes.csv");
+      fs::remove(path);
+      if (c.old_mode >= 0) {
+        WriteFile(path, "old\r\n");
+        ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.old_mode)), 0);
+      }
+      mode_t saved = umask(c.umask_bits);
+      int result = form.save(path.c_str());
+      umask(saved);
+      EXPECT_EQ(result, 1);
+      struct stat st {};
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode)) << std::oct << st.st_mode;
+      EXPECT_EQ(ReadFile(path), Expected(form));
+    }
+  }
+}
+
+TEST_F(CsvSave, ReplacementKeepsTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs privilege";
+  for (const SaveForm& form : kForms) {
+    SCOPED_TRACE(form.name);
+    std::string path = dir_.File("owned.csv");
+    WriteFile(path, "old\r\n");
+    ASSERT_EQ(chown(path.c_str(), 4321, 8765), 0);
+    EXPECT_EQ(form.save(path.c_str()), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(ReadFile(path), Expected(form));
+  }
+}
+
+TEST_F(CsvSave, SymbolicLinkStaysALink) {
+  // The file a link leads to is replaced, in its own directory; relative
+  // links lead from the directory of the link.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+    std::string saved_through;
+    bool target_exists;
+  } cases[] = {
+      {"absolute", {{"l/abs.csv", dir_.File("t/target.csv")}}, "l/abs.csv", true},
+      {"relative", {{"l/rel.csv", "../t/target.csv"}}, "l/rel.csv", true},
+      {"chain across directories",
+       {{"l/first.csv", "../m/second.csv"}, {"m/second.csv", "../t/target.csv"}},
+       "l/first.csv",
+       true},
+      {"to a file not yet there", {{"l/new.csv", "../t/target.csv"}}, "l/new.csv", false},
+  };
+  for (const SaveForm& form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ", " + c.what);
+      for (const char* sub : {"l", "m", "t"}) {
+        fs::remove_all(dir_.File(sub));
+        fs::create_directory(dir_.File(sub));
+      }
+      std::string target = dir_.File("t/target.csv");
+      if (c.target_exists) WriteFile(target, std::string(5000, 'z') + "\r\n");
+      for (const auto& [link, holds] : c.links) fs::create_symlink(holds, dir_.File(link));
+      EXPECT_EQ(form.save(dir_.File(c.saved_through).c_str()), 1);
+      EXPECT_EQ(ReadFile(target), Expected(form));
+      EXPECT_EQ(Entries(dir_.File("t")), std::set<std::string>{"target.csv"});
+      for (const auto& [link, holds] : c.links) {
+        EXPECT_TRUE(fs::is_symlink(dir_.File(link))) << link;
+        EXPECT_EQ(fs::read_symlink(dir_.File(link)).string(), holds);
+      }
+    }
+  }
+}
+
+TEST_F(CsvSave, PlaceThatCannotBeWritten) {
+  // The save fails as a file that cannot be opened and leaves the directory
+  // as it was.  A directory that may not be written keeps even an old file
+  // that could itself be written; a file that may not be written is not
+  // replaced either, though its directory would allow it.  A privileged
+  // process drops its privilege in the child, for which the bits count.
+  struct Case {
+    const char* what;
+    fs::perms directory;
+    int old_mode;  // -1: no old file
+  } cases[] = {
+      {"new file, directory read-only", fs::perms(0555), -1},
+      {"old file, directory read-only", fs::perms(0555), 0666},
+      {"old file read-only", fs::perms(0777), 0444},
+  };
+  fs::permissions(dir_.path(), fs::perms(0755));
+  std::string place = dir_.File("place");
+  std::string path = place + "/saved.csv";
+  for (const SaveForm& form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ", " + c.what);
+      if (fs::exists(place)) fs::permissions(place, fs::perms(0755));
+      fs::remove_all(place);
+      fs::create_directory(place);
+      std::set<std::string> entries;
+      if (c.old_mode >= 0) {
+        WriteFile(path, "old contents\r\n");
+        fs::permissions(path, fs::perms(c.old_mode));
+        entries.insert("saved.csv");
+      }
+      fs::permissions(place, c.directory);
+      std::string report = InChild([&]() -> std::string {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+          return "privilege kept";
+        }
+        return Outcome(form.save(path.c_str()));
+      });
+      EXPECT_EQ(report, "0 " + std::to_string(form.open_failed.code));
+      EXPECT_EQ(Entries(place), entries);
+      if (c.old_mode >= 0) EXPECT_EQ(ReadFile(path), "old contents\r\n");
+    }
+  }
+  fs::permissions(place, fs::perms(0755));
+}
+
 TEST_F(CsvSave, JapaneseFileName) {
   NVX_RVWS_ClearLocs();
   AddLocs({MakeLoc(Sjis(u8"本社"), "139.7", "35.6", Sjis(u8"東京"), 1),
@@ -527,6 +756,55 @@ TEST_F(CsvLoad, HugeLineLoads) {
   huge[0] = 'y';
   EXPECT_EQ(Load("N,139.7,35.6," + huge + "\r\n"), 1);
   ExpectLocs({{"N", "139.7", "35.6", huge.substr(0, 126)}});
+}
+
+TEST_F(CsvLoad, OnlyRegularFilesAreRead) {
+  // A device or a FIFO is refused at once: /dev/zero never ends, and a FIFO
+  // without a writer would keep the open waiting.  The locations stay.
+  std::string fifo = dir_.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    auto start = std::chrono::steady_clock::now();
+    std::string report = InChild(
+        [&] {
+          int result = NVX_RVWS_LoadLocationbyCSV(path.c_str());
+          return Outcome(result) + " " + std::to_string(NVX_RVWS_GetLocsCount());
+        },
+        5);
+    EXPECT_EQ(report, "-1 1922 2");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
+}
+
+TEST_F(CsvLoad, LineOfMillionsOfFieldsStaysSmall) {
+  // 25 million fields on one line: the load holds the line, not a list of
+  // its fields.
+  std::string path = dir_.File("wide.csv");
+  {
+    std::string line = "N,139.7,35.6,tag";
+    for (int i = 0; i < 25 * 1000 * 1000; ++i) line += ",1";
+    line += "\r\n";
+    WriteFile(path, line);
+  }
+  std::string report = InChild(
+      [&] {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        int result = NVX_RVWS_LoadLocationbyCSV(path.c_str());
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        long grown_mib = (after.ru_maxrss - before.ru_maxrss) / 1024;  // ru_maxrss is in KiB
+        Loc loc{};
+        NVX_RVWS_GetLoc(&loc, 0);
+        std::string outcome =
+            std::to_string(result) + " " + loc.Node + " " + loc.Lon + " " + loc.Lat + " " + loc.Tag;
+        return outcome +
+               (grown_mib < 256 ? " small" : " grew by " + std::to_string(grown_mib) + " MiB");
+      },
+      60);
+  // The file is 50 MB; what reading it may add is about twice that.
+  EXPECT_EQ(report, "1 N 139.7 35.6 tag small");
 }
 
 TEST_F(CsvLoad, GarbageNeverBreaksTheList) {
