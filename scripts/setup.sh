@@ -26,6 +26,9 @@ PACKAGES=(
   util-linux
   ca-certificates
   python3
+  clang
+  libclang-rt-14-dev
+  locales
 )
 
 missing=()
