@@ -26,7 +26,7 @@ struct Lifecycle {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
     FreeSessionLists();
     xml::ReleaseParserMemory();
-    platform::ReleaseBodyStorage();
+    platform::ShutdownHttp();
   }
 };
 

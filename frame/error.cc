@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <functional>
+#include <map>
+#include <string_view>
 
 #include "frame/session.h"
 #include "platform/codepage.h"
@@ -36,14 +38,17 @@ void StoreFormatted(int code, const char* format, va_list args) {
 }  // namespace
 
 const char* LocalText(const char* utf8) {
-  // Keyed by the literal's address; guarded by the library lock that every
-  // entry point holds.
-  static auto* cache = new std::unordered_map<const char*, std::string>();
-  auto it = cache->find(utf8);
-  if (it == cache->end()) {
+  // Keyed by the literal's text, not its address: one literal may stand at
+  // several addresses (one per object file that uses it).  Guarded by the
+  // library lock that every entry point holds.  Filled at load by
+  // PrepareFailureTexts, so that it lives until after unload.
+  static std::map<std::string_view, std::string, std::less<>> cache;
+  std::string_view key(utf8);
+  auto it = cache.find(key);
+  if (it == cache.end()) {
     std::string cp932;
-    platform::Utf8ToCp932(utf8, &cp932, platform::OnInvalid::kSubstitute);
-    it = cache->emplace(utf8, std::move(cp932)).first;
+    platform::Utf8ToCp932(key, &cp932, platform::OnInvalid::kSubstitute);
+    it = cache.emplace(key, std::move(cp932)).first;
   }
   return it->second.c_str();
 }

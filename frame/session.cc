@@ -33,9 +33,11 @@ void FreeSessionLists() {
 }
 
 std::recursive_mutex& GlobalLock() {
-  // Never destroyed: an export may still run while the process exits.
-  static auto* lock = new std::recursive_mutex();
-  return *lock;
+  // Made during load (the load holds it), so it is destroyed after unload,
+  // which holds it too.  A library that is unloaded and loaded again must
+  // not leave one behind each time.
+  static std::recursive_mutex lock;
+  return lock;
 }
 
 }  // namespace kolvarin

@@ -89,6 +89,8 @@ void ReleaseBodyStorage();
 
 // Runs once at load, before any exchange.
 void InitializeHttp();
+// Releases what InitializeHttp and the exchanges keep.  Runs once at unload.
+void ShutdownHttp();
 
 }  // namespace kolvarin::platform
 

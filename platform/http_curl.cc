@@ -134,9 +134,10 @@ struct BodyStorage {
 };
 
 BodyStorage& Storage() {
-  // Never destroyed: bodies may still be given back while the process exits.
-  static BodyStorage* storage = new BodyStorage();
-  return *storage;
+  // Made at load by InitializeHttp, so that it lives until after unload
+  // has released it.
+  static BodyStorage storage;
+  return storage;
 }
 
 // The kept storage, emptied, for the next body.
@@ -176,7 +177,15 @@ void ReleaseBodyStorage() {
   freed.swap(storage.kept);
 }
 
-void InitializeHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+void InitializeHttp() {
+  Storage();
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+void ShutdownHttp() {
+  ReleaseBodyStorage();
+  curl_global_cleanup();
+}
 
 bool SplitUrl(std::string_view url, UrlParts* parts) {
   CurlPtr<CURLU> handle(curl_url());

@@ -34,7 +34,7 @@ int CopyRecord(const RecordTable& table, void* dst, void* src);
 
 template <typename T>
 int Copy(T* dst, T* src) {
-  static_assert(kTableOf<T> != nullptr, "a record of the interface");
+  static_assert(kHasTable<T>, "a record of the interface");
   return CopyRecord(*kTableOf<T>, dst, src);
 }
 

@@ -441,12 +441,16 @@ inline constexpr Field kZipItemFields[] = {
 inline constexpr RecordTable kZipItem{"ZipItem", kZipItemFields, std::size(kZipItemFields),
                                       sizeof(ZipItem)};
 
-// The table of record type T.
+// The table of record type T, and whether T has one.
 template <typename T>
 inline constexpr const RecordTable* kTableOf = nullptr;
-#define KOLVARIN_TABLE_OF(T) \
-  template <>                \
-  inline constexpr const RecordTable* kTableOf<T> = &k##T;
+template <typename T>
+inline constexpr bool kHasTable = false;
+#define KOLVARIN_TABLE_OF(T)                                 \
+  template <>                                                \
+  inline constexpr const RecordTable* kTableOf<T> = &k##T; \
+  template <>                                                \
+  inline constexpr bool kHasTable<T> = true;
 KOLVARIN_TABLE_OF(Environ)
 KOLVARIN_TABLE_OF(Param)
 KOLVARIN_TABLE_OF(Loc)

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds Kolvarin with its tests and runs them with
-# CTest.  Exits with CTest's status.
+# CTest; then runs the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer and the concurrency test under
+# ThreadSanitizer (scripts/sanitize.sh), and every fuzz target for a bounded
+# time (scripts/fuzz.sh).  Exits non-zero when any of them fails.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -8,4 +11,6 @@ cd "$ROOT"
 
 bash scripts/setup.sh
 bash scripts/build.sh -DBUILD_TESTING=ON -DKOLVARIN_WERROR=ON
-exec ctest --test-dir build --output-on-failure --no-tests=error -j2
+ctest --test-dir build --output-on-failure --no-tests=error -j2
+bash scripts/sanitize.sh
+bash scripts/fuzz.sh

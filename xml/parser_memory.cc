@@ -22,9 +22,10 @@ struct KeptBlocks {
 };
 
 KeptBlocks& Kept() {
-  // Never destroyed: documents may still be freed while the process exits.
-  static KeptBlocks* kept = new KeptBlocks();
-  return *kept;
+  // Made at load by InstallParserMemory, so that it lives until after
+  // unload has released its blocks; no document outlives a call.
+  static KeptBlocks kept;
+  return kept;
 }
 
 void* Allocate(std::size_t size) {

@@ -6,6 +6,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOLVARIN_TEST_ASAN 1
+// The sanitizer's runtime gives it; not every compiler ships its header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <string>
 
 #include "xml/response_document.h"
@@ -18,10 +26,15 @@ using kolvarin::xml::ReleaseParserMemory;
 using kolvarin::xml::ResponseDocument;
 using kolvarin::xml::Text;
 
-// Bytes the C library has handed out and not had back.
+// Bytes the allocator has handed out and not had back: the sanitizer's own
+// allocator when the tests run under AddressSanitizer, else the C library's.
 std::size_t InUse() {
+#ifdef KOLVARIN_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
   struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
+#endif
 }
 
 // A document of n items, each holding its number and `tag`.
