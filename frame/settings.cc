@@ -137,13 +137,19 @@ void ReadTimeouts(const platform::SettingsFile* system, Timeouts* timeouts) {
 void ReadExchangeLimits(const platform::SettingsFile* ini, ExchangeLimits* limits) {
   *limits = ExchangeLimits();
   if (ini == nullptr) return;
-  if (std::optional<std::string> total = ini->Get("CONNECTION", "TotalTimeout")) {
-    int value = platform::ParseInteger(*total, kProfileNumber).value_or(0);
-    if (value >= 0) limits->total_timeout = value;
+  // A bound that does not read as a number keeps its default: a typing
+  // mistake must not lift it.
+  constexpr NumberRule kBound{NumberRule::Base::kDecimal, NumberRule::Extent::kWholeText,
+                              NumberRule::Range::kClampToInt};
+  auto read = [ini](const char* key) -> std::optional<int> {
+    std::optional<std::string> text = ini->Get("CONNECTION", key);
+    return text ? platform::ParseInteger(*text, kBound) : std::nullopt;
+  };
+  if (std::optional<int> total = read("TotalTimeout"); total && *total >= 0) {
+    limits->total_timeout = *total;
   }
-  if (std::optional<std::string> size = ini->Get("CONNECTION", "MaxAnswerSize")) {
-    int value = platform::ParseInteger(*size, kProfileNumber).value_or(0);
-    if (value > 0) limits->max_answer_size = value;
+  if (std::optional<int> size = read("MaxAnswerSize"); size && *size > 0) {
+    limits->max_answer_size = *size;
   }
 }
 

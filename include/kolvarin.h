@@ -941,7 +941,12 @@ NVX_API int NVX_RVWS_AddLoc(Loc *in);
  * empty list gives an empty file.  Before replacing an existing file they
  * ask in an OK-and-Cancel box.  A line whose text is not valid code page
  * 932 is not written: the save goes on with the others and then fails with
- * its write code. */
+ * its write code.  A save writes a new file beside the old one and puts it
+ * in place only when every line is on disk: when writing fails (a full
+ * disk, say) the old file stays as it was.  A symbolic link stays a link;
+ * the file it leads to is replaced, keeping its permissions.  Loading reads
+ * regular files only: a device, a FIFO or a directory fails at once with
+ * the open code. */
 
 /* Writes every location as a 15-column line: Node, Lon, Lat, Time, DSec,
  * Dist, HighwayTime, HighwayDSec, HighwayDist, Toll_SS, Toll_S, Toll_M,

@@ -348,4 +348,30 @@ TestCertificates MakeTestCertificates(const std::string& dir) {
   return certs;
 }
 
+BadCertificates MakeBadCertificates(const TestCertificates& certs) {
+  BadCertificates bad;
+  const std::string& dir = certs.dir;
+  std::string script =
+      "cd '" + dir +
+      "' && "
+      "printf 'subjectAltName=DNS:other.example\\n' > other.cnf && "
+      "openssl req -new -key server.key -out other.csr -subj '/CN=other.example' "
+      ">/dev/null 2>&1 && "
+      "openssl x509 -req -in other.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+      "-out other.pem -days 2 -extfile other.cnf >/dev/null 2>&1 && "
+      "mkdir -p ca-db && : > ca-db/index.txt && echo 1000 > ca-db/serial && "
+      "printf '[ca]\\ndefault_ca = test\\n[test]\\ndatabase = ca-db/index.txt\\n"
+      "serial = ca-db/serial\\nnew_certs_dir = ca-db\\ndefault_md = sha256\\n"
+      "policy = any\\nunique_subject = no\\n[any]\\ncommonName = supplied\\n[ext]\\n"
+      "subjectAltName = IP:127.0.0.1,DNS:localhost\\n' > ca.cnf && "
+      "openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in server.csr "
+      "-out expired.pem -startdate 20200101000000Z -enddate 20200102000000Z -extensions ext "
+      ">/dev/null 2>&1";
+  if (std::system(script.c_str()) == 0) {
+    bad.other_host_file = dir + "/other.pem";
+    bad.expired_file = dir + "/expired.pem";
+  }
+  return bad;
+}
+
 }  // namespace kolvarin_test

@@ -107,6 +107,15 @@ struct TestCertificates {
 };
 TestCertificates MakeTestCertificates(const std::string& dir);
 
+// Certificates of the same authority and key that no client may accept for
+// 127.0.0.1: one made out to another host, one that expired in 2020.  Empty
+// paths when openssl could not make them.
+struct BadCertificates {
+  std::string other_host_file;
+  std::string expired_file;
+};
+BadCertificates MakeBadCertificates(const TestCertificates& certs);
+
 }  // namespace kolvarin_test
 
 #endif  // KOLVARIN_TESTS_SUPPORT_SOAP_SERVER_H_

@@ -246,6 +246,59 @@ TEST_F(LoadConfigurationTest, ReadsProxyFromModuleIniAndTimeoutsFromSystemFile) 
   ExpectTimeouts(state_->timeouts, kDefault, 16, 1234);
 }
 
+TEST_F(LoadConfigurationTest, ExchangeLimitsFromSectionConnection) {
+  WriteIni("[PROXY]\nSetting=0\n[CONNECTION]\nTotalTimeout=45000\nMaxAnswerSize=1048576\n");
+  PointXdgAtSystemDir();
+  settings::LoadConfiguration(module_dir_, *state_);
+  EXPECT_EQ(state_->limits.total_timeout, 45000);
+  EXPECT_EQ(state_->limits.max_answer_size, 1048576);
+}
+
+TEST(ExchangeLimits, ReadAsTheSectionSays) {
+  struct Case {
+    const char* section;
+    int total;
+    int size;
+  } cases[] = {
+      {"", kolvarin::kTotalTimeoutFromTimeouts, kolvarin::kDefaultMaxAnswerSize},
+      {"TotalTimeout=5000", 5000, kolvarin::kDefaultMaxAnswerSize},
+      {"TotalTimeout=0", 0, kolvarin::kDefaultMaxAnswerSize},
+      {"TotalTimeout=-5", kolvarin::kTotalTimeoutFromTimeouts, kolvarin::kDefaultMaxAnswerSize},
+      {"TotalTimeout=abc", kolvarin::kTotalTimeoutFromTimeouts, kolvarin::kDefaultMaxAnswerSize},
+      {"TotalTimeout=5000ms", kolvarin::kTotalTimeoutFromTimeouts,
+       kolvarin::kDefaultMaxAnswerSize},
+      {"MaxAnswerSize=4096", kolvarin::kTotalTimeoutFromTimeouts, 4096},
+      {"MaxAnswerSize=0", kolvarin::kTotalTimeoutFromTimeouts, kolvarin::kDefaultMaxAnswerSize},
+      {"maxanswersize=77\ntotaltimeout=9", 9, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    SettingsFile ini = SettingsFile::Parse(std::string("[Connection]\n") + c.section + "\n");
+    kolvarin::ExchangeLimits limits;
+    limits.total_timeout = 123;
+    limits.max_answer_size = 456;
+    settings::ReadExchangeLimits(&ini, &limits);
+    EXPECT_EQ(limits.total_timeout, c.total);
+    EXPECT_EQ(limits.max_answer_size, c.size);
+  }
+}
+
+TEST(ExchangeLimits, SetByTheExports) {
+  kolvarin::ExchangeLimits& limits = Session().limits;
+  EXPECT_EQ(settings::SetTotalTimeout(7000), 0);
+  EXPECT_EQ(limits.total_timeout, 7000);
+  EXPECT_EQ(settings::SetTotalTimeout(-2), -1);
+  EXPECT_EQ(limits.total_timeout, 7000);
+  EXPECT_EQ(settings::SetTotalTimeout(-1), 0);
+  EXPECT_EQ(limits.total_timeout, kolvarin::kTotalTimeoutFromTimeouts);
+  EXPECT_EQ(settings::SetMaxAnswerSize(2048), 0);
+  EXPECT_EQ(limits.max_answer_size, 2048);
+  EXPECT_EQ(settings::SetMaxAnswerSize(-1), -1);
+  EXPECT_EQ(limits.max_answer_size, 2048);
+  EXPECT_EQ(settings::SetMaxAnswerSize(0), 0);
+  EXPECT_EQ(limits.max_answer_size, kolvarin::kDefaultMaxAnswerSize);
+}
+
 TEST_F(LoadConfigurationTest, NoFilesGiveDefaults) {
   PointXdgAtSystemDir();  // the directory exists, the file does not
   settings::LoadConfiguration(module_dir_, *state_);

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -608,6 +609,32 @@ TEST(ConnectionOptionsFor, TimeOutsOnlyWhenNoneIsNegative) {
   }
 }
 
+TEST(ConnectionOptionsFor, TotalTimeOutAndAnswerSize) {
+  struct Case {
+    kolvarin::Timeouts timeouts;
+    int total_setting;
+    int size_setting;
+    int total;
+    int size;
+  } cases[] = {
+      {{1000, 2000, 3000}, kolvarin::kTotalTimeoutFromTimeouts, 0, 6000, 256 << 20},
+      {{1000, 2000, 3000}, 500, 4096, 500, 4096},
+      {{1000, 2000, 3000}, 0, 4096, 0, 4096},
+      {{1000, 0, 3000}, kolvarin::kTotalTimeoutFromTimeouts, 4096, 0, 4096},
+      {{-1, 0, 0}, kolvarin::kTotalTimeoutFromTimeouts, 4096, 1800000, 4096},
+      {{INT_MAX, INT_MAX, INT_MAX}, kolvarin::kTotalTimeoutFromTimeouts, 4096, INT_MAX, 4096},
+  };
+  for (const Case& c : cases) {
+    kolvarin::ExchangeLimits limits;
+    limits.total_timeout = c.total_setting;
+    limits.max_answer_size = c.size_setting;
+    ConnectionOptions options =
+        ConnectionOptionsFor(kolvarin::ProxySettings(), c.timeouts, limits);
+    EXPECT_EQ(options.total_timeout, c.total) << c.timeouts.connect << " " << c.total_setting;
+    EXPECT_EQ(options.max_answer_size, c.size);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // HTTPS with a certificate authority made for the test.
 
@@ -665,6 +692,28 @@ TEST_F(SoapCallTlsTest, ServerOfAnUnknownAuthorityIsRefused) {
     EXPECT_EQ(out.response, "untouched");
   }
   EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// A server whose certificate is made out to another host, or has expired,
+// gets nothing: the request is never sent.
+TEST_F(SoapCallTlsTest, CertificateForAnotherHostOrExpiredIsRefused) {
+  kolvarin_test::BadCertificates bad = kolvarin_test::MakeBadCertificates(certs_);
+  ASSERT_FALSE(bad.other_host_file.empty()) << "openssl could not make the certificates";
+  Set("SSL_CERT_FILE", certs_.ca_file);
+  for (const std::string& cert : {bad.other_host_file, bad.expired_file}) {
+    SCOPED_TRACE(cert);
+    SoapServer server(cert, certs_.key_file);
+    server.Push(SoapReply("<R/>"));
+    Outcome out = Call(Options(), server.Url());
+    EXPECT_EQ(out.result, 5010);
+    EXPECT_EQ(out.status, 12175);
+    EXPECT_EQ(out.response, "untouched");
+    EXPECT_EQ(server.RequestCount(), 0u);
+  }
+  // The same authority's certificate for this host is taken.
+  SoapServer good(certs_.cert_file, certs_.key_file);
+  good.Push(SoapReply("<R/>"));
+  EXPECT_EQ(Call(Options(), good.Url()).result, 1);
 }
 
 // ---------------------------------------------------------------------------
