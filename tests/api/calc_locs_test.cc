@@ -72,11 +72,16 @@ TEST_P(CalcLocsReading, AnswerWithoutLocElementsKeepsTheList) {
 }
 
 TEST_P(CalcLocsReading, IgnoresElementsBeyondTheList) {
-  AddDestinations(Destinations::kLocs, 2);
-  ASSERT_EQ(RunWith(LocsElement({AnswerLoc(0), AnswerLoc(1), AnswerLoc(2), AnswerLoc(3)})), 0)
-      << ReadLastError();
-  EXPECT_EQ(NVX_RVWS_GetLocsCount(), 2);
-  EXPECT_EQ(LocsNow(), Described(std::vector<Loc>{AnswerLoc(0), AnswerLoc(1)}));
+  for (int answered : {4, 20000}) {
+    SCOPED_TRACE(answered);
+    ASSERT_EQ(NVX_RVWS_ClearLocs(), 1);
+    AddDestinations(Destinations::kLocs, 2);
+    std::vector<Loc> locs;
+    for (int i = 0; i < answered; ++i) locs.push_back(AnswerLoc(i % 4));
+    ASSERT_EQ(RunWith(LocsElement(locs)), 0) << ReadLastError();
+    EXPECT_EQ(NVX_RVWS_GetLocsCount(), 2);
+    EXPECT_EQ(LocsNow(), Described(std::vector<Loc>{AnswerLoc(0), AnswerLoc(1)}));
+  }
 }
 
 // The second element lacks a child: the first location is already

@@ -388,6 +388,9 @@ class CalcTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(UseCalcServer(server_), 1);
     ASSERT_EQ(NVX_RVWS_SetTimeout(5000, 5000, 5000), 0);
+    // The lists are process-wide: start each test with them empty.
+    ASSERT_EQ(NVX_RVWS_ClearLocs(), 1);
+    ASSERT_EQ(NVX_RVWS_ClearGeoLocs(), 1);
   }
 
   // Puts n sample destinations (ids 1..n) into the operation's list.

@@ -239,6 +239,24 @@ TEST_F(SoapCallTest, AnswersOtherThan200) {
   EXPECT_EQ(server.RequestCount(), std::size(cases));
 }
 
+TEST_F(SoapCallTest, RedirectIsNotFollowed) {
+  for (int status : {301, 302, 307, 308}) {
+    SCOPED_TRACE(status);
+    SoapServer server;
+    Reply redirect;
+    redirect.kind = Reply::Kind::kRaw;
+    redirect.body = "HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " + server.Url() +
+                    "/elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    server.Push(redirect);
+    server.Push(SoapReply("<followed/>"));
+    Outcome out = Call(Options(), server.Url());
+    EXPECT_EQ(out.result, 5200);
+    EXPECT_EQ(out.status, status);
+    EXPECT_EQ(out.response, "untouched");
+    EXPECT_EQ(server.RequestCount(), 1u);
+  }
+}
+
 TEST_F(SoapCallTest, EmptyBodyLeavesTheResponseUntouched) {
   SoapServer server;
   Reply reply;
