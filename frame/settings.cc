@@ -139,8 +139,8 @@ void ReadExchangeLimits(const platform::SettingsFile* ini, ExchangeLimits* limit
   if (ini == nullptr) return;
   // A bound that does not read as a number keeps its default: a typing
   // mistake must not lift it.
-  constexpr NumberRule kBound{NumberRule::Base::kDecimal, NumberRule::Extent::kWholeText,
-                              NumberRule::Range::kClampToInt};
+  static constexpr NumberRule kBound{NumberRule::Base::kDecimal, NumberRule::Extent::kWholeText,
+                                     NumberRule::Range::kClampToInt};
   auto read = [ini](const char* key) -> std::optional<int> {
     std::optional<std::string> text = ini->Get("CONNECTION", key);
     return text ? platform::ParseInteger(*text, kBound) : std::nullopt;
