@@ -20,6 +20,9 @@ PACKAGES=(
   libssl-dev
   libpugixml-dev
   libpacparser-dev
+  libcpp-httplib-dev
+  nlohmann-json3-dev
+  libcli11-dev
   tinyproxy
   openssl
   iproute2
