@@ -6,32 +6,29 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <pacparser.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 #include "platform/ascii.h"
 #include "platform/curl_support.h"
+#include "platform/settings_file.h"
 
 namespace kolvarin::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The largest answer read back from a script.
-constexpr std::size_t kAnswerLimit = 64 * 1024;
-// Memory a script may use beyond what the process already had.
-constexpr rlim_t kScriptMemory = rlim_t{256} << 20;
+// Where the runner of scripts lives, beside the library.
+constexpr char kRunner[] = "kolvarin/kolvarin-proxy-script";
 
 // ---------------------------------------------------------------------------
 // Fetching.
@@ -83,54 +80,48 @@ std::string MyIpAddress() {
   return found;
 }
 
-// Virtual memory of this process now, in bytes (0 when unknown).
-rlim_t CurrentAddressSpace() {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long long pages = 0;
-  if (!(statm >> pages)) return 0;
-  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
-
-int Quiet(const char* /*format*/, va_list /*args*/) { return 0; }
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+// Writes all of data to the runner, as long as the deadline allows.
+bool SendUntil(int fd, Clock::time_point deadline, const std::string& data) {
+  std::size_t sent = 0;
+  while (sent < data.size()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    // MSG_NOSIGNAL: a runner that died must not end the caller's process.
+    ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    sent += static_cast<std::size_t>(n);
   }
-  return true;
+  return shutdown(fd, SHUT_WR) == 0;
 }
 
-// The child: evaluates the script and writes its answer to fd.  Never
-// returns.
-[[noreturn]] void RunInChild(int fd, const std::string& script, const std::string& url,
-                             const std::string& host, const std::string& my_ip, rlim_t memory,
-                             std::chrono::milliseconds limit) {
-  // The kernel ends a script that spins past its time even if the parent
-  // could not, and refuses it memory beyond its share.
-  rlim_t seconds = static_cast<rlim_t>(limit.count() / 1000 + 1);
-  rlimit cpu{seconds, seconds};
-  setrlimit(RLIMIT_CPU, &cpu);
-  if (memory != 0) {
-    rlimit as{memory, memory};
-    setrlimit(RLIMIT_AS, &as);
+// Starts the runner with fd as its standard input and output, in an empty
+// environment; 0 when it cannot be started.
+pid_t StartRunner(int fd, const std::string& url, const std::string& host, const std::string& my_ip,
+                  std::chrono::milliseconds limit) {
+  std::string directory = ModuleDirectory();
+  if (directory.empty()) return 0;  // never a runner found relative to the working directory
+  std::string path = directory + kRunner;
+  std::string seconds = std::to_string(limit.count() / 1000 + 1);
+  char* argv[] = {const_cast<char*>(path.c_str()),    const_cast<char*>(url.c_str()),
+                  const_cast<char*>(host.c_str()),    const_cast<char*>(my_ip.c_str()),
+                  const_cast<char*>(seconds.c_str()), nullptr};
+  char* envp[] = {nullptr};
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+  pid_t pid = 0;
+  if (posix_spawn_file_actions_adddup2(&actions, fd, STDIN_FILENO) == 0 &&
+      posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO) == 0 &&
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+      posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp) != 0) {
+    pid = 0;
   }
-  rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-
-  pacparser_set_error_printer(Quiet);
-  if (!pacparser_init()) _exit(2);
-  pacparser_setmyip(my_ip.c_str());
-  if (!pacparser_parse_pac_string(script.c_str())) _exit(3);
-  const char* answer = pacparser_find_proxy(url.c_str(), host.c_str());
-  if (answer == nullptr) _exit(4);
-  std::size_t length = std::strlen(answer);
-  if (length > kAnswerLimit) length = kAnswerLimit;
-  if (!WriteAll(fd, answer, length)) _exit(5);
-  _exit(0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
 // Reads fd until its end or the deadline; false at the deadline.
@@ -145,12 +136,12 @@ bool ReadUntil(int fd, Clock::time_point deadline, std::string* out) {
     if (ready <= 0) return false;
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return true;  // the child is done
-    if (out->size() < kAnswerLimit) out->append(buffer, static_cast<std::size_t>(n));
+    if (n <= 0) return true;  // the runner is done
+    if (out->size() < kScriptAnswerLimit) out->append(buffer, static_cast<std::size_t>(n));
   }
 }
 
-// Waits for the child; true when it exited normally with status 0.
+// Waits for the runner; true when it exited normally with status 0.
 bool Reap(pid_t pid) {
   int status = 0;
   pid_t done;
@@ -244,24 +235,17 @@ std::optional<std::string> RunProxyScript(const std::string& script, const std::
                                           const std::string& host,
                                           std::chrono::milliseconds limit) {
   std::string my_ip = MyIpAddress();
-  rlim_t memory = CurrentAddressSpace();
-  if (memory != 0) memory += kScriptMemory;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
   Clock::time_point deadline = Clock::now() + limit;
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return std::nullopt;
-  }
+  pid_t pid = StartRunner(fds[1], url, host, my_ip, limit);
+  close(fds[1]);
   if (pid == 0) {
     close(fds[0]);
-    RunInChild(fds[1], script, url, host, my_ip, memory, limit);
+    return std::nullopt;
   }
-  close(fds[1]);
   std::string answer;
-  bool finished = ReadUntil(fds[0], deadline, &answer);
+  bool finished = SendUntil(fds[0], deadline, script) && ReadUntil(fds[0], deadline, &answer);
   close(fds[0]);
   if (!finished) kill(pid, SIGKILL);
   bool exited_cleanly = Reap(pid);

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/proxy_discovery.h"
 #include "support/exchange_fixture.h"
@@ -140,6 +144,34 @@ TEST(RunProxyScript, ALoopingScriptIsStoppedAtTheLimit) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   // The caller goes on: the next script runs as usual.
   EXPECT_EQ(RunProxyScript(Script("return 'DIRECT';"), "http://a.example/", "a.example"), "DIRECT");
+}
+
+// The application's other threads may hold any lock, the allocator's among
+// them, at the moment a script is started; the script must run all the same.
+TEST(RunProxyScript, AnswersWhileOtherThreadsAllocate) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < 3; ++i) {
+    busy.emplace_back([&stop] {
+      // Blocks of many sizes, freed in batches, keep the allocator's shared
+      // pools busy, not only a thread's own cache.
+      std::vector<std::unique_ptr<char[]>> blocks;
+      for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+        blocks.push_back(std::make_unique<char[]>(16 + n % 4096));
+        if (blocks.size() == 2000) blocks.clear();
+      }
+    });
+  }
+  int answered = 0;
+  for (int i = 0; i < 20; ++i) {
+    if (RunProxyScript(Script("return 'DIRECT';"), "http://a.example/", "a.example",
+                       milliseconds(3000)) == "DIRECT") {
+      ++answered;
+    }
+  }
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  EXPECT_EQ(answered, 20);
 }
 
 TEST(RunProxyScript, NonTextAnswersComeBackAsText) {
