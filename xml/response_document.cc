@@ -203,6 +203,9 @@ void StoreResultText(char* field, std::size_t width, std::string_view text) {
   if (n > width - 2) n = platform::Cp932CutPoint(text.data(), width - 2);
   std::memcpy(field, text.data(), n);
   field[n] = '\0';
+  // Byte W-2 ends the field whatever the text's length; the bytes between
+  // the terminator and it keep what the record held.
+  field[width - 2] = '\0';
 }
 
 void StoreLeafText(char* field, std::size_t width, const char* value) {
@@ -214,6 +217,7 @@ void StoreLeafText(char* field, std::size_t width, const char* value) {
     if (n > keep) n = keep;
     std::memcpy(field, value, n);
     field[n] = '\0';
+    field[keep] = '\0';
     return;
   }
   StoreResultText(field, width, ToElementText(value, std::strlen(value)));

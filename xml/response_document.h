@@ -99,7 +99,9 @@ pugi::xml_node Descendant(pugi::xml_node node, std::string_view path);
 std::string Text(pugi::xml_node node);
 
 // Copies text into a field of width W: at most W-2 bytes, never half of a
-// double-byte character, NUL-terminated.
+// double-byte character, NUL-terminated; byte W-2 is set to NUL whatever the
+// text's length, and the bytes between the text's terminator and it, and
+// byte W-1, are left as they were.
 void StoreResultText(char* field, std::size_t width, std::string_view text);
 template <std::size_t W>
 inline void StoreResultText(char (&field)[W], std::string_view text) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/geo_responses.h"
+#include "support/result_text.h"
 #include "support/soap_server.h"
 #include "support/test_support.h"
 
@@ -115,7 +116,8 @@ std::string UserInformationAnswer(const std::string& result,
 }
 
 // What a record filled with `pattern` reads after the children are written
-// into it: each text followed by its terminator, each number, nothing else.
+// into it: each text followed by its terminator and with byte W-2 of its
+// field set to NUL, each number, nothing else.
 std::string Expected(const UserInformation& pattern, const std::vector<InfoChild>& children) {
   std::string image = Bytes(pattern);
   for (const InfoChild& c : children) {
@@ -128,6 +130,7 @@ std::string Expected(const UserInformation& pattern, const std::vector<InfoChild
       std::string text = Sjis(c.text);
       if (text.size() > field->width - 2) text.resize(field->width - 2);
       image.replace(field->offset, text.size() + 1, text + '\0');
+      image[field->offset + field->width - 2] = '\0';
     } else {
       int32_t value = static_cast<int32_t>(std::stol(c.text));
       image.replace(field->offset, sizeof value,
@@ -183,6 +186,33 @@ TEST_F(UserInformationTest, LongExpiryDateKeeps62Bytes) {
   EXPECT_EQ(record_.ExpiryDate[62], '\0');
   EXPECT_EQ(static_cast<unsigned char>(record_.ExpiryDate[63]), 0xA5);
 }
+
+// Texts of every length, into the text fields of a record that held other
+// bytes.
+class UserInformationText : public UserInformationTest,
+                            public ::testing::WithParamInterface<kolvarin_test::ResultTextCase> {};
+
+TEST_P(UserInformationText, SetsByteWMinus2AndKeepsTheRest) {
+  std::string text = GetParam().text(sizeof record_.MemberKind);
+  std::vector<InfoChild> children = SampleChildren();
+  for (InfoChild& c : children) {
+    if (std::string(c.name) == "MemberKind" || std::string(c.name) == "Expand_Str_3") c.text = text;
+  }
+  admin_.Push(SoapReply(UserInformationAnswer("true", children)));
+  ASSERT_EQ(NVX_RVWS_GetUserInformation(&record_), 1);
+  {
+    SCOPED_TRACE("MemberKind");
+    kolvarin_test::ExpectResultText(record_.MemberKind, sizeof record_.MemberKind, '\xA5', text);
+  }
+  {
+    SCOPED_TRACE("Expand_Str_3");
+    kolvarin_test::ExpectResultText(record_.Expand_Str_3, sizeof record_.Expand_Str_3, '\xA5',
+                                    text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, UserInformationText,
+                         ::testing::ValuesIn(kolvarin_test::kResultTextCases));
 
 // Answers that change nothing: 0 with 3001 and every byte as it was.
 struct UserInformationFailure {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/geo_responses.h"
+#include "support/result_text.h"
 #include "support/soap_server.h"
 #include "support/test_support.h"
 
@@ -630,6 +631,35 @@ TEST_F(EachSearch, CreateFullAddressWritesEveryResultField) {
   EXPECT_EQ(TextOf(r.OtherAddress), "3号");
   EXPECT_EQ(TextOf(r.Tag), "answer-tag");
 }
+
+// Texts of every length, into an item that held other bytes.
+class CreateFullAddressText : public EachSearch,
+                              public ::testing::WithParamInterface<kolvarin_test::ResultTextCase> {
+};
+
+TEST_P(CreateFullAddressText, SetsByteWMinus2AndKeepsTheRest) {
+  CreateFullAddressByCodeItem& r = caller_.create_full[0];
+  std::string text = GetParam().text(sizeof r.FullAddress);
+  Push("CreateFullAddressByCode",
+       Items("<CreateFullAddressByCodeItem><SearchAddressCode>13103</SearchAddressCode>"
+             "<AddressLevel>7</AddressLevel><AddressCode>13103001</AddressCode><FullAddress>" +
+             text +
+             "</FullAddress><PrefAddress/><CityAddress/><StreetAddress/><BlockAddress/>"
+             "<HouseAddress/><OtherAddress/><Tag>" +
+             text + "</Tag></CreateFullAddressByCodeItem>"));
+  ASSERT_EQ(NVX_KPWS_CreateFullAddressByCd(env(), param(), 1, caller_.create_full, info()), 0);
+  {
+    SCOPED_TRACE("FullAddress");
+    kolvarin_test::ExpectResultText(r.FullAddress, sizeof r.FullAddress, 'z', text);
+  }
+  {
+    SCOPED_TRACE("Tag");
+    kolvarin_test::ExpectResultText(r.Tag, sizeof r.Tag, 'z', text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CreateFullAddressText,
+                         ::testing::ValuesIn(kolvarin_test::kResultTextCases));
 
 // SearchAddressCd ------------------------------------------------------------
 
