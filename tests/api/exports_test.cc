@@ -14,8 +14,9 @@
 
 namespace {
 
-// The names the library's dynamic symbol table defines.
-std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
+// The names the library's dynamic symbol table defines, each with its
+// version ("NVX_X@@KOLVARIN_2") when `with_version`.
+std::set<std::string> DefinedDynamicSymbols(const std::string& library, bool with_version = false) {
   std::string command = "nm -D --defined-only '" + library + "' 2>/dev/null";
   std::set<std::string> names;
   FILE* pipe = popen(command.c_str(), "r");
@@ -35,7 +36,8 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
     std::istringstream fields(line);
     std::string address, type, name;
     if (!(fields >> address >> type >> name)) continue;
-    name = name.substr(0, name.find('@'));  // a version, should there be one
+    if (type == "A") continue;  // the version node itself
+    if (!with_version) name = name.substr(0, name.find('@'));
     names.insert(name);
   }
   return names;
@@ -61,6 +63,19 @@ TEST(Exports, OnlyNvxNamesAreDefined) {
     if (s.compare(0, 4, "NVX_") != 0) foreign.insert(s);
   }
   EXPECT_EQ(Listed(foreign), "");
+}
+
+// Every name is bound to the version node of the major version, so that a
+// program built against this library asks for that version by name.
+TEST(Exports, EveryNameCarriesTheVersionNode) {
+  std::set<std::string> symbols = DefinedDynamicSymbols(KOLVARIN_LIBRARY_PATH, true);
+  ASSERT_FALSE(symbols.empty());
+  std::set<std::string> unversioned;
+  for (const std::string& s : symbols) {
+    std::size_t at = s.find("@@");
+    if (at == std::string::npos || s.substr(at + 2) != "KOLVARIN_2") unversioned.insert(s);
+  }
+  EXPECT_EQ(Listed(unversioned), "");
 }
 
 TEST(Exports, DefinedNamesAreExactlyThoseOfTheExportTable) {
