@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds Kolvarin and runs the quick-start example
-# (build/kolvarin_example), which uses the library without the network.
+# The main job: sets the machine up, builds Kolvarin with its tool and its
+# simulator, and takes the tour (scripts/tour.sh): the kolvarin tool calls
+# every kind of operation of a simulator of the services started on a free
+# loopback port, and prints what came back.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -8,4 +10,4 @@ cd "$ROOT"
 
 bash scripts/setup.sh
 bash scripts/build.sh
-exec build/kolvarin_example
+exec bash scripts/tour.sh build
