@@ -76,8 +76,9 @@ Outcome Run(const Operation& op, const Call& call) {
       request.action = SoapAction(op, call.command);
       xml::BuildEnvelope(*op.envelope, op.name, sent, call.command, body, &request.envelope);
       std::string().swap(body);
-      answer = transport::SoapCall(transport::ConnectionOptionsFor(session.proxy, session.timeouts),
-                                   request);
+      answer = transport::SoapCall(
+          transport::ConnectionOptionsFor(session.proxy, session.timeouts, session.limits),
+          request);
     }
     session.transport_status = answer.status;
     if (answer.code != transport::kSoapOk) {
