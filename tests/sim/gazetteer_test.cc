@@ -38,7 +38,7 @@ constexpr const char* kDesignatedCities[20] = {
 
 TEST(BuiltInGazetteer, HoldsEveryPrefectureWithItsCapital) {
   for (int i = 0; i < 47; ++i) {
-    char code[3];
+    char code[12];
     std::snprintf(code, sizeof code, "%02d", i + 1);
     const Place* prefecture = G().ByCode(code);
     ASSERT_NE(prefecture, nullptr) << code;
