@@ -113,6 +113,10 @@ inline constexpr ExportEntry kExportTable[] = {
     {0, "NVX_SetMessageBoxHandler"},
     {0, "NVX_RVWS_SetTotalTimeout"},
     {0, "NVX_RVWS_SetMaxAnswerSize"},
+    {0, "NVX_RVWS_SetKeepAlive"},
+    {0, "NVX_RVWS_SetCompression"},
+    {0, "NVX_SetTraceHandler"},
+    {0, "NVX_SetProgressHandler"},
 };
 
 }  // namespace kolvarin

@@ -8,6 +8,7 @@
 #include "distance/params.h"
 #include "exports/guard.h"
 #include "frame/library.h"
+#include "frame/observers.h"
 #include "frame/settings.h"
 #include "geocode/address_search.h"
 #include "geocode/geo_invoke.h"
@@ -228,6 +229,26 @@ NVX_EXPORT int NVX_RVWS_SetTotalTimeout(int totalMs) {
 }
 NVX_EXPORT int NVX_RVWS_SetMaxAnswerSize(int bytes) {
   return Locked(-1, [&] { return settings::SetMaxAnswerSize(bytes); });
+}
+NVX_EXPORT int NVX_RVWS_SetKeepAlive(int on) {
+  return Locked(-1, [&] { return settings::SetKeepAlive(on); });
+}
+NVX_EXPORT int NVX_RVWS_SetCompression(int on) {
+  return Locked(-1, [&] { return settings::SetCompression(on); });
+}
+
+// Watching the exchanges.
+NVX_EXPORT void NVX_SetTraceHandler(NVX_TraceHandler handler, void* context) {
+  Locked(0, [&] {
+    kolvarin::SetTraceHandler(handler, context);
+    return 0;
+  });
+}
+NVX_EXPORT void NVX_SetProgressHandler(NVX_ProgressHandler handler, void* context) {
+  Locked(0, [&] {
+    kolvarin::SetProgressHandler(handler, context);
+    return 0;
+  });
 }
 
 // Generic distance command.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "frame/error.h"
+#include "frame/observers.h"
 #include "frame/session.h"
 #include "frame/settings.h"
 #include "platform/http.h"
@@ -21,9 +22,11 @@ struct Lifecycle {
     xml::InstallParserMemory();
     platform::InitializeHttp();
     settings::LoadConfiguration(platform::ModuleDirectory(), Session());
+    StartBuiltInTrace();
   }
   ~Lifecycle() {
     std::lock_guard<std::recursive_mutex> lock(GlobalLock());
+    StopBuiltInTrace();
     FreeSessionLists();
     xml::ReleaseParserMemory();
     platform::ShutdownHttp();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/error.h"
+#include "frame/observers.h"
 #include "frame/settings.h"
 #include "kolvarin.h"
 
@@ -67,6 +68,8 @@ struct SessionState {
   ProxySettings proxy;
   Timeouts timeouts;
   ExchangeLimits limits;
+  ConnectionFeatures features;
+  ExchangeObservers observers;
   int transport_status = 0;
   LastError last_error;
 };

@@ -4,6 +4,7 @@
 
 #include "frame/session.h"
 #include "platform/codepage.h"
+#include "platform/http.h"
 #include "platform/message_box.h"
 #include "platform/number.h"
 
@@ -134,23 +135,38 @@ void ReadTimeouts(const platform::SettingsFile* system, Timeouts* timeouts) {
   }
 }
 
+namespace {
+
+// A whole decimal of section CONNECTION; nothing when the key is absent or
+// its value is not such a number.
+std::optional<int> ConnectionNumber(const platform::SettingsFile& ini, const char* key) {
+  static constexpr NumberRule kWhole{NumberRule::Base::kDecimal, NumberRule::Extent::kWholeText,
+                                     NumberRule::Range::kClampToInt};
+  std::optional<std::string> text = ini.Get("CONNECTION", key);
+  return text ? platform::ParseInteger(*text, kWhole) : std::nullopt;
+}
+
+}  // namespace
+
 void ReadExchangeLimits(const platform::SettingsFile* ini, ExchangeLimits* limits) {
   *limits = ExchangeLimits();
   if (ini == nullptr) return;
   // A bound that does not read as a number keeps its default: a typing
   // mistake must not lift it.
-  static constexpr NumberRule kBound{NumberRule::Base::kDecimal, NumberRule::Extent::kWholeText,
-                                     NumberRule::Range::kClampToInt};
-  auto read = [ini](const char* key) -> std::optional<int> {
-    std::optional<std::string> text = ini->Get("CONNECTION", key);
-    return text ? platform::ParseInteger(*text, kBound) : std::nullopt;
-  };
+  auto read = [ini](const char* key) { return ConnectionNumber(*ini, key); };
   if (std::optional<int> total = read("TotalTimeout"); total && *total >= 0) {
     limits->total_timeout = *total;
   }
   if (std::optional<int> size = read("MaxAnswerSize"); size && *size > 0) {
     limits->max_answer_size = *size;
   }
+}
+
+void ReadConnectionFeatures(const platform::SettingsFile* ini, ConnectionFeatures* features) {
+  *features = ConnectionFeatures();
+  if (ini == nullptr) return;
+  features->keep_alive = ConnectionNumber(*ini, "KeepAlive").value_or(0) != 0;
+  features->compression = ConnectionNumber(*ini, "Compression").value_or(0) != 0;
 }
 
 void LoadConfiguration(const std::string& module_dir, SessionState& state) {
@@ -160,6 +176,7 @@ void LoadConfiguration(const std::string& module_dir, SessionState& state) {
   }
   ReadProxySettings(ini ? &*ini : nullptr, &state.proxy);
   ReadExchangeLimits(ini ? &*ini : nullptr, &state.limits);
+  ReadConnectionFeatures(ini ? &*ini : nullptr, &state.features);
 
   std::optional<platform::SettingsFile> system;
   if (std::optional<std::string> path = platform::SystemSettingsPath()) {
@@ -225,6 +242,19 @@ int SetTotalTimeout(int total_ms) {
 int SetMaxAnswerSize(int bytes) {
   if (bytes < 0) return -1;
   Session().limits.max_answer_size = bytes > 0 ? bytes : kDefaultMaxAnswerSize;
+  return 0;
+}
+
+int SetKeepAlive(int on) {
+  if (on != 0 && on != 1) return -1;
+  Session().features.keep_alive = on == 1;
+  if (on == 0) platform::CloseKeptConnection();
+  return 0;
+}
+
+int SetCompression(int on) {
+  if (on != 0 && on != 1) return -1;
+  Session().features.compression = on == 1;
   return 0;
 }
 

@@ -44,14 +44,25 @@ struct ExchangeLimits {
   int max_answer_size = kDefaultMaxAnswerSize;
 };
 
+// How exchanges use their connection, beyond what every exchange does; each
+// off by default (every request on a fresh connection, with exactly the
+// headers of the services' table).
+struct ConnectionFeatures {
+  // Keep the connection, and its TLS session, from one exchange to the next
+  // to the same host, port and proxy.
+  bool keep_alive = false;
+  // Ask for gzip or deflate answers and decode them.
+  bool compression = false;
+};
+
 struct SessionState;
 
 namespace settings {
 
 // Fills the proxy settings from section PROXY of Kolvarin.ini in module_dir
 // (the library's own directory, with a trailing '/'), the exchange limits
-// from its section CONNECTION, and the time-outs from the system settings
-// file.
+// and connection features from its section CONNECTION, and the time-outs
+// from the system settings file.
 void LoadConfiguration(const std::string& module_dir, SessionState& state);
 
 // The two steps of LoadConfiguration, on files already read (a missing file
@@ -61,6 +72,9 @@ void ReadTimeouts(const platform::SettingsFile* system, Timeouts* timeouts);
 // TotalTimeout (milliseconds; 0: no bound) and MaxAnswerSize (bytes; 0 or
 // absent: the default) of section CONNECTION.
 void ReadExchangeLimits(const platform::SettingsFile* ini, ExchangeLimits* limits);
+// KeepAlive and Compression of section CONNECTION: a whole decimal, 0 off,
+// any other number on; absent, or not a number: off.
+void ReadConnectionFeatures(const platform::SettingsFile* ini, ConnectionFeatures* features);
 
 // Reads a port text as strtol with base 0 does: blanks, sign, "0x" for
 // hexadecimal, a leading 0 for octal; no digits give 0; clamped to int.
@@ -80,6 +94,10 @@ int SetProxyInfo2(int setting, const char* auto_script_url, const char* server, 
 int SetTimeout(int connect_ms, int send_ms, int receive_ms);
 int SetTotalTimeout(int total_ms);
 int SetMaxAnswerSize(int bytes);
+// 0 turns the feature off, 1 on (turning keep-alive off closes the kept
+// connection); 0, or -1 for another value (nothing changes).
+int SetKeepAlive(int on);
+int SetCompression(int on);
 
 }  // namespace settings
 }  // namespace kolvarin

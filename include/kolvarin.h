@@ -275,7 +275,11 @@ enum NVX_ErrorCode {
   NVX_ERR_STATUS_DISCOVERY = 5209,                /* automatic discovery */
   NVX_ERR_STATUS_SCRIPT = 5210,                   /* configuration script */
   NVX_ERR_STATUS_NAMED_PROXY = 5211,              /* the named proxy */
-  NVX_ERR_STATUS_DEFAULT_PROXY = 5212             /* the machine's default */
+  NVX_ERR_STATUS_DEFAULT_PROXY = 5212,            /* the machine's default */
+
+  /* A trace or progress handler called the library during an exchange: the
+   * call was refused and did nothing (see NVX_SetTraceHandler). */
+  NVX_ERR_CALLED_FROM_HANDLER = 4900
 };
 
 /* ------------------------------------------------------------------------ */
@@ -1405,6 +1409,101 @@ NVX_API int NVX_RVWS_SetTotalTimeout(int totalMs);
  * with what arrived.  Overrides MaxAnswerSize of section CONNECTION of
  * Kolvarin.ini.  0, or -1 for a negative value (nothing changes). */
 NVX_API int NVX_RVWS_SetMaxAnswerSize(int bytes);
+
+/* Keeps the connection to the service, and its TLS session, from one
+ * exchange to the next to the same host, port and proxy (on = 1), or sends
+ * every request on a connection of its own, closed after its answer (on = 0,
+ * the default).  One connection is kept; a request to another host, port or
+ * proxy replaces it.  A request is never sent twice, since the service
+ * counts every request: a kept connection the server closed before the
+ * request went out is replaced by a new one, but once any byte of the
+ * request went out a connection that dies ends the call as
+ * NVX_ERR_NO_RESPONSE (5006) with the status 12030, and the request is not
+ * sent again.  The request's bytes are the same either way.  Overrides
+ * KeepAlive of section CONNECTION of Kolvarin.ini.  0, or -1 for a value
+ * other than 0 and 1 (nothing changes). */
+NVX_API int NVX_RVWS_SetKeepAlive(int on);
+/* Asks for compressed answers (on = 1): every request then also carries the
+ * header "Accept-Encoding: gzip, deflate", and a gzip or deflate answer is
+ * decoded.  NVX_RVWS_SetMaxAnswerSize bounds the decoded answer; one that
+ * decodes to more, or cannot be decoded, ends the exchange as
+ * NVX_ERR_BROKEN_BODY (5008) with the status 12152.  Off by default (on =
+ * 0): the requests carry the services' headers and no others.  Overrides
+ * Compression of section CONNECTION of Kolvarin.ini.  0, or -1 for a value
+ * other than 0 and 1 (nothing changes). */
+NVX_API int NVX_RVWS_SetCompression(int on);
+
+/* ------------------------------------------------------------------------ */
+/* Watching the exchanges: trace and progress                               */
+/*                                                                          */
+/* Both handlers run on the calling thread, in the middle of an exchange,   */
+/* with the library lock held.  They may not call the library: an exported  */
+/* function called from a handler's thread while the handler runs does      */
+/* nothing, stores NVX_ERR_CALLED_FROM_HANDLER (4900) and returns its        */
+/* failure value (as when its arguments are refused; the void functions     */
+/* simply return); NVX_RVWS_GetLibVersion alone still answers.  The         */
+/* exchange goes on.  A call from another thread waits for the lock until   */
+/* the exchange has ended, so a handler must never wait for such a call.    */
+/* ------------------------------------------------------------------------ */
+
+/* What a trace event tells; every exchange sends them in this order. */
+enum NVX_TraceKind {
+  NVX_TRACE_CALL = 1,          /* the operation and the URL, "CalcRoute http://host:80/path" */
+  NVX_TRACE_PROXY = 2,         /* the proxy chosen and why: the Setting, the mode, the sources
+                                  used (the stage value of the status codes), a script's answer */
+  NVX_TRACE_CONNECTION = 3,    /* a new connection, or the kept one used again */
+  NVX_TRACE_REQUEST_HEAD = 4,  /* a request line with its headers, as sent (a CONNECT to a proxy
+                                  too; a request sent again to a proxy that asked for
+                                  credentials gives another) */
+  NVX_TRACE_REQUEST_BODY = 5,  /* the request's body, after its head */
+  NVX_TRACE_RESPONSE_HEAD = 6, /* a status line with its headers, as received */
+  NVX_TRACE_RESPONSE_BODY = 7, /* the answer's body (decoded), or what came of it */
+  NVX_TRACE_STATUS = 8,        /* how the exchange ended: "status 200", or "error 12002 ..." */
+  NVX_TRACE_TIMING = 9,        /* the milliseconds of each phase: resolve, connect, tls, send,
+                                  wait (for the first byte), receive, read (the answer into
+                                  records), total */
+  NVX_TRACE_RESULT = 10        /* the code the call ends with and its message, or "ok" */
+};
+
+/* One trace event.  text is UTF-8 and NUL-terminated, length bytes long
+ * (without the NUL); it lives only while the handler runs.  Secrets never
+ * appear in it: the account's UUID, the proxy password and the value of
+ * every Authorization and Proxy-Authorization header are written as "****"
+ * (the scheme of an authorization header is kept). */
+typedef struct NVX_TraceEvent {
+  int kind; /* an NVX_TraceKind */
+  const char *text;
+  size_t length;
+} NVX_TraceEvent;
+
+/* Receives the trace events of every exchange, with the context given. */
+typedef void (*NVX_TraceHandler)(const NVX_TraceEvent *event, void *context);
+/* Installs the trace handler and its context.  A null handler restores the
+ * default: none, or the library's own trace when the environment variable
+ * KOLVARIN_TRACE was set when the library was loaded: "stderr" writes the
+ * events readably to standard error, a file path appends them to that file
+ * (created readable and writable by its owner alone; a symbolic link is not
+ * followed; when it cannot be opened nothing is traced, silently).  Without
+ * a handler, nothing of the trace is made. */
+NVX_API void NVX_SetTraceHandler(NVX_TraceHandler handler, void *context);
+
+/* Called while an exchange runs: at least once a second, and whenever bytes
+ * go out or come in.  sent and toSend count the bytes of the request's body;
+ * received counts the bytes of the answer's body received so far (as they
+ * came, before any decoding), expected its length as announced by the
+ * server, or -1 when none was announced.  Return 0 to go on; any other value
+ * cancels the call: the exchange ends at once and the call fails as its
+ * failed exchanges do, with the status 12017 (the exchange codes: the send
+ * codes, NVX_ERR_SEND_DIRECT and the like, before the request went out;
+ * NVX_ERR_NO_RESPONSE while the answer is awaited; NVX_ERR_BROKEN_BODY once
+ * it has begun), leaving the results as any failed call leaves them.  The
+ * functions that report a failed exchange with their own code (the generic
+ * commands, the server discovery, the account information) do so here
+ * too. */
+typedef int (*NVX_ProgressHandler)(long long sent, long long toSend, long long received,
+                                   long long expected, void *context);
+/* Installs the progress handler and its context; null removes it. */
+NVX_API void NVX_SetProgressHandler(NVX_ProgressHandler handler, void *context);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <new>
 #include <string>
 #include <utility>
@@ -5,7 +6,9 @@
 #include "frame/error.h"
 #include "frame/session.h"
 #include "pipeline/operation.h"
+#include "platform/codepage.h"
 #include "transport/soap_call.h"
+#include "transport/trace.h"
 
 namespace kolvarin::pipeline {
 namespace {
@@ -55,6 +58,65 @@ Outcome ReadAnswer(const Operation& op, const Call& call, std::string body) {
   return Fail(op, Stage::kUnreadable);
 }
 
+// The options of an exchange: the session's settings, features and
+// observers.
+transport::ConnectionOptions OptionsOf(const SessionState& session) {
+  transport::ConnectionOptions options = transport::ConnectionOptionsFor(
+      session.proxy, session.timeouts, session.limits, session.features);
+  options.trace = transport::TraceSink{session.observers.trace, session.observers.trace_context};
+  options.progress =
+      transport::ProgressSink{session.observers.progress, session.observers.progress_context};
+  return options;
+}
+
+// The result event: how the call came out, with the stored failure.
+std::string DescribeOutcome(const Outcome& outcome) {
+  std::string out;
+  switch (outcome.stage) {
+    case Stage::kDone:
+      return "ok";
+    case Stage::kRefused:
+      if (outcome.value == 0) return "refused: the result was not 0, nothing was read";
+      out = "refused: result " + std::to_string(outcome.value) + "; ";
+      break;
+    case Stage::kExchange:
+      out = "the exchange failed; ";
+      break;
+    case Stage::kUnreadable:
+      out = "the answer could not be read; ";
+      break;
+    case Stage::kOverflow:
+      out = "more records than the array holds; ";
+      break;
+    case Stage::kNoMemory:
+      out = "out of memory; ";
+      break;
+  }
+  std::string message;
+  platform::Cp932ToUtf8(LastErrorMessage(), &message, platform::OnInvalid::kSubstitute);
+  out += "code " + std::to_string(LastErrorCode()) + ": " + message;
+  return out;
+}
+
+// The timing and result events that end the trace of a call.
+void TraceEnd(const transport::TraceSink& trace, const platform::HttpTimings& t, long long read_us,
+              const Outcome& outcome) noexcept {
+  if (!trace) return;
+  try {
+    using transport::Milliseconds;
+    std::string timing = "resolve " + Milliseconds(t.resolve_us) + " ms, connect " +
+                         Milliseconds(t.connect_us) + " ms, tls " + Milliseconds(t.tls_us) +
+                         " ms, send " + Milliseconds(t.send_us) + " ms, wait " +
+                         Milliseconds(t.wait_us) + " ms, receive " + Milliseconds(t.receive_us) +
+                         " ms, read " + Milliseconds(read_us) + " ms, total " +
+                         Milliseconds(t.total_us + read_us) + " ms";
+    transport::Emit(trace, NVX_TRACE_TIMING, timing);
+    transport::Emit(trace, NVX_TRACE_RESULT, DescribeOutcome(outcome));
+  } catch (const std::bad_alloc&) {
+    // The end of the trace is lost, not the call.
+  }
+}
+
 }  // namespace
 
 std::string SoapAction(const Operation& op, std::string_view command) {
@@ -63,7 +125,13 @@ std::string SoapAction(const Operation& op, std::string_view command) {
 
 Outcome Run(const Operation& op, const Call& call) {
   SessionState& session = Session();
+  transport::TraceSink trace;
+  platform::HttpTimings timings;
+  long long read_us = 0;
+  Outcome outcome{Stage::kDone};
   try {
+    transport::ConnectionOptions options = OptionsOf(session);
+    trace = options.trace;
     transport::SoapAnswer answer;
     if (op.envelope == nullptr) {
       answer.code = NVX_ERR_NO_ENVELOPE;
@@ -76,9 +144,15 @@ Outcome Run(const Operation& op, const Call& call) {
       request.action = SoapAction(op, call.command);
       xml::BuildEnvelope(*op.envelope, op.name, sent, call.command, body, &request.envelope);
       std::string().swap(body);
-      answer = transport::SoapCall(
-          transport::ConnectionOptionsFor(session.proxy, session.timeouts, session.limits),
-          request);
+      if (trace) {
+        request.operation = op.name;
+        request.secrets.emplace_back(sent.UUID);
+        std::string escaped;
+        xml::EscapeAndEncode(&escaped, sent.UUID);
+        request.secrets.push_back(std::move(escaped));
+      }
+      answer = transport::SoapCall(options, request);
+      timings = answer.timings;
     }
     session.transport_status = answer.status;
     if (answer.code != transport::kSoapOk) {
@@ -87,12 +161,21 @@ Outcome Run(const Operation& op, const Call& call) {
       } else {
         SetLastError(op.failure);
       }
-      return Outcome{Stage::kExchange, answer.code};
+      outcome = Outcome{Stage::kExchange, answer.code};
+    } else {
+      auto read_start = std::chrono::steady_clock::now();
+      outcome = ReadAnswer(op, call, std::move(answer.body));
+      if (trace) {
+        read_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - read_start)
+                      .count();
+      }
     }
-    return ReadAnswer(op, call, std::move(answer.body));
   } catch (const std::bad_alloc&) {
-    return Fail(op, Stage::kNoMemory);
+    outcome = Fail(op, Stage::kNoMemory);
   }
+  TraceEnd(trace, timings, read_us, outcome);
+  return outcome;
 }
 
 }  // namespace kolvarin::pipeline

@@ -17,6 +17,7 @@ namespace kolvarin::platform {
 enum HttpError {
   kHttpTimeout = 12002,
   kHttpNameNotResolved = 12007,
+  kHttpCancelled = 12017,  // the progress callback asked to stop
   kHttpCannotConnect = 12029,
   kHttpConnectionAborted = 12030,
   kHttpInvalidServerResponse = 12152,
@@ -48,8 +49,48 @@ struct HttpRequest {
   int connect_timeout_ms = 0;        // each: 0 means no limit
   int send_timeout_ms = 0;
   int receive_timeout_ms = 0;
-  int total_timeout_ms = 0;          // the whole exchange, whatever its progress
-  std::size_t max_body_bytes = 0;    // 0 means no limit
+  int total_timeout_ms = 0;        // the whole exchange, whatever its progress
+  std::size_t max_body_bytes = 0;  // 0 means no limit (of the decoded body)
+
+  // Keep the connection (and its TLS session) after the exchange, for the
+  // next exchange with keep_alive to the same host, port and proxy; one
+  // connection is kept.  A kept connection that the peer closed, or that has
+  // anything to read, before the request goes out is replaced by a new one.
+  // Once any byte of the request went out, the request is never sent again:
+  // a kept connection that dies then ends the exchange as kNoAnswer with
+  // kHttpConnectionAborted.  An exchange without keep_alive closes the kept
+  // connection first and uses a connection of its own, closed at its end.
+  bool keep_alive = false;
+  // Decode a gzip or deflate Content-Encoding of the answer (the caller puts
+  // the Accept-Encoding header among `headers`).  max_body_bytes bounds the
+  // decoded body; an answer that cannot be decoded is a broken body with
+  // kHttpInvalidServerResponse.
+  bool compression = false;
+  // Record what went over the wire and how long each phase took, for a
+  // trace (HttpResponse::heads, timings).
+  bool record = false;
+  // Called on the caller's thread while the exchange runs: at least once a
+  // second, and whenever bytes go out or come in.  sent and to_send count
+  // the request body; received counts the answer's body as it arrives (before
+  // decoding), expected is its Content-Length or -1.  A non-zero return
+  // ends the exchange with kHttpCancelled, in whatever stage it is.  Must
+  // not throw.
+  int (*progress)(void* context, long long sent, long long to_send, long long received,
+                  long long expected) = nullptr;
+  void* progress_context = nullptr;
+};
+
+// Microseconds of each phase of an exchange (recorded only when asked).
+// Phases that did not happen (no name resolution or TLS handshake on a kept
+// connection, no answer after a failed send) are 0.
+struct HttpTimings {
+  long long resolve_us = 0;  // name resolution
+  long long connect_us = 0;  // TCP connection (to the proxy, when there is one)
+  long long tls_us = 0;      // TLS handshake
+  long long send_us = 0;     // the request, from the first byte to the last
+  long long wait_us = 0;     // from the end of the request to the first byte of the answer
+  long long receive_us = 0;  // the answer, from its first byte to its last
+  long long total_us = 0;    // the whole exchange
 };
 
 struct HttpResponse {
@@ -64,15 +105,35 @@ struct HttpResponse {
   int error = 0;
   int status = 0;
   std::string body;
+
+  // The connection the exchange used.
+  enum class Connection {
+    kNone,      // none was made
+    kNew,       // a new one
+    kKept,      // the one kept from an earlier exchange
+    kReplaced,  // the kept one had been closed by the peer: a new one
+  };
+  Connection connection = Connection::kNone;
+
+  // Recorded when HttpRequest::record is set.  The heads in the order they
+  // went and came: request line and headers as sent (a CONNECT to a proxy
+  // included), status line and headers as received, each with its line
+  // ends.  With a failed exchange, body keeps what had come of it.
+  struct Head {
+    bool sent;  // true: a request head; false: an answer's head
+    std::string text;
+  };
+  std::vector<Head> heads;
+  HttpTimings timings;
 };
 
 // Posts the request and waits for the whole answer (bounded by the
 // time-outs and the total time-out, which end it with kHttpTimeout).  A body
 // larger than max_body_bytes, announced or arriving, ends it as a broken body
 // with kHttpInvalidServerResponse; nothing is reserved beyond what arrived.
-// Throws std::bad_alloc, with every handle released, when memory runs out.  TLS always verifies the server against the system's CA store,
-// or $SSL_CERT_FILE / $SSL_CERT_DIR when set.  Redirects are not followed.
-// The body is received into the kept body storage, when there is one.
+// Throws std::bad_alloc, with every handle released, when memory runs out.  TLS always verifies the
+// server against the system's CA store, or $SSL_CERT_FILE / $SSL_CERT_DIR when set.  Redirects are
+// not followed. The body is received into the kept body storage, when there is one.
 HttpResponse HttpPost(const HttpRequest& request);
 
 // Storage for answer bodies: a body whose text is no longer needed gives its
@@ -87,9 +148,13 @@ std::size_t BodyStorageKept();
 // unload.
 void ReleaseBodyStorage();
 
+// Closes the connection kept by exchanges with keep_alive, if there is one.
+void CloseKeptConnection();
+
 // Runs once at load, before any exchange.
 void InitializeHttp();
-// Releases what InitializeHttp and the exchanges keep.  Runs once at unload.
+// Releases what InitializeHttp and the exchanges keep (the kept connection
+// too).  Runs once at unload.
 void ShutdownHttp();
 
 }  // namespace kolvarin::platform

@@ -1,5 +1,8 @@
 // HTTP exchanges on libcurl.
 #include <curl/curl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "platform/curl_support.h"
@@ -25,7 +29,10 @@ struct Progress {
   CURL* curl = nullptr;
   const HttpRequest* request = nullptr;
   std::string* body = nullptr;
+  std::vector<HttpResponse::Head>* heads = nullptr;  // recorded heads, when asked
+  Clock::time_point started;
   Clock::time_point last_activity;
+  Clock::time_point upload_done_at;
   curl_off_t uploaded = 0;
   curl_off_t downloaded = 0;
   bool upload_done = false;
@@ -33,7 +40,128 @@ struct Progress {
   bool timed_out = false;
   bool too_large = false;
   bool out_of_memory = false;
+  bool cancelled = false;
+  // Seen through the debug callback (keep-alive exchanges and recorded ones).
+  bool request_went_out = false;  // a byte of the request (not of a CONNECT) went out
+  bool awaiting_answer = false;   // ... and no answer's head has come since
+  bool answer_head_open = false;  // the last recorded head is an answer's, still coming
+  bool resend_refused = false;    // libcurl wanted to send the request again
 };
+
+// The connection kept between exchanges with keep_alive: the handle whose
+// connection cache holds it (one connection at most), and the sockets
+// libcurl has open through it.  libcurl keeps the socket callbacks with each
+// connection, so this lives as long as the process.
+struct KeptConnection {
+  static constexpr int kMaxSockets = 8;
+  std::mutex mutex;
+  CURL* handle = nullptr;
+  std::string destination;  // where its connection goes (see Destination)
+  curl_socket_t sockets[kMaxSockets] = {};
+  int socket_count = 0;
+  Progress* current = nullptr;  // the exchange running on the handle
+};
+
+KeptConnection& Kept() {
+  static KeptConnection kept;
+  return kept;
+}
+
+// Opens the sockets of the kept handle.  libcurl, when a reused connection
+// dies without a word of answer, sends the request again on a new one; once
+// any byte of the request went out that new connection is refused here, so
+// that a request is never sent twice.  Before that (a kept connection found
+// dead, a proxy that closed after asking for credentials) it is opened.
+curl_socket_t OnOpenSocket(void* user, curlsocktype /*purpose*/, curl_sockaddr* address) {
+  auto* kept = static_cast<KeptConnection*>(user);
+  if (kept->current != nullptr && kept->current->awaiting_answer) {
+    kept->current->resend_refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd != CURL_SOCKET_BAD && kept->socket_count < KeptConnection::kMaxSockets) {
+    kept->sockets[kept->socket_count++] = fd;
+  }
+  return fd;
+}
+
+int OnCloseSocket(void* user, curl_socket_t fd) {
+  auto* kept = static_cast<KeptConnection*>(user);
+  for (int i = 0; i < kept->socket_count; ++i) {
+    if (kept->sockets[i] == fd) {
+      kept->sockets[i] = kept->sockets[--kept->socket_count];
+      break;
+    }
+  }
+  return close(fd);
+}
+
+// True when a socket of the kept connection has something to read or has
+// been closed by the peer: between exchanges nothing may come, so the
+// connection is not used for the next request.
+bool KeptConnectionStale(const KeptConnection& kept) {
+  for (int i = 0; i < kept.socket_count; ++i) {
+    pollfd p{kept.sockets[i], POLLIN, 0};
+    if (poll(&p, 1, 0) != 0) return true;
+  }
+  return false;
+}
+
+// What a connection serves: scheme, host and port, and the proxy with its
+// user.  A request elsewhere never takes the kept connection.
+std::string Destination(const std::string& url, const HttpRequest& request) {
+  std::string destination = url.substr(0, url.size() - request.url.target.size());
+  destination += '\n' + request.proxy;
+  if (request.proxy_credentials) destination += '\n' + request.proxy_user;
+  return destination;
+}
+
+// Adds the text of a head to the record: a request head whole, an answer's
+// head a line at a time.
+void RecordHead(Progress* p, bool sent, std::string_view text) {
+  if (p->heads == nullptr) return;
+  try {
+    if (!sent && p->answer_head_open && !p->heads->empty()) {
+      p->heads->back().text.append(text);
+    } else {
+      p->heads->push_back(HttpResponse::Head{sent, std::string(text)});
+    }
+  } catch (const std::bad_alloc&) {
+    p->out_of_memory = true;
+  }
+  if (!sent) p->answer_head_open = text != "\r\n" && text != "\n";
+}
+
+// Sees what libcurl sends and receives: whether the request has gone out
+// (and whether an answer came since), and the heads for a record.
+int OnDebug(CURL* /*curl*/, curl_infotype type, char* data, size_t size, void* user) {
+  auto* p = static_cast<Progress*>(user);
+  if (p == nullptr) return 0;
+  std::string_view text(data, size);
+  switch (type) {
+    case CURLINFO_HEADER_OUT:
+      if (size == 0) break;
+      if (text.rfind("CONNECT ", 0) != 0) {
+        p->request_went_out = true;
+        p->awaiting_answer = true;
+      }
+      p->answer_head_open = false;
+      RecordHead(p, true, text);
+      break;
+    case CURLINFO_DATA_OUT:
+      if (size == 0) break;
+      p->request_went_out = true;
+      p->awaiting_answer = true;
+      break;
+    case CURLINFO_HEADER_IN:
+      p->awaiting_answer = false;
+      RecordHead(p, false, text);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
 
 // Takes a piece of the body.  Nothing may throw through libcurl's C frames:
 // a body growing beyond its bound, or memory running out, is noted and ends
@@ -64,8 +192,9 @@ size_t OnHeader(char* /*data*/, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Enforces the send and receive time-outs: the time without progress while
-// the request is going out, and while its answer is awaited or coming in.
+// Tells the caller's progress callback, and enforces the send and receive
+// time-outs: the time without progress while the request is going out, and
+// while its answer is awaited or coming in.
 int OnProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t ultotal,
                curl_off_t ulnow) {
   auto* p = static_cast<Progress*>(user);
@@ -77,7 +206,18 @@ int OnProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t 
   }
   if (!p->upload_done && ultotal > 0 && ulnow >= ultotal) {
     p->upload_done = true;
+    p->upload_done_at = now;
     p->last_activity = now;
+  }
+  if (p->request->progress != nullptr) {
+    curl_off_t expected = -1;
+    curl_easy_getinfo(p->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+    if (p->request->progress(p->request->progress_context, ulnow,
+                             static_cast<long long>(p->request->body.size()), dlnow,
+                             expected) != 0) {
+      p->cancelled = true;
+      return 1;  // abort
+    }
   }
   if (ulnow == 0 && !p->upload_done) {
     // Still connecting: the connect time-out applies.
@@ -177,13 +317,24 @@ void ReleaseBodyStorage() {
   freed.swap(storage.kept);
 }
 
+void CloseKeptConnection() {
+  KeptConnection& kept = Kept();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  if (kept.handle != nullptr) {
+    curl_easy_cleanup(kept.handle);  // closes its connection
+    kept.handle = nullptr;
+  }
+}
+
 void InitializeHttp() {
   Storage();
+  Kept();
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 void ShutdownHttp() {
   ReleaseBodyStorage();
+  CloseKeptConnection();
   curl_global_cleanup();
 }
 
@@ -223,18 +374,82 @@ bool SplitUrl(std::string_view url, UrlParts* parts) {
   return true;
 }
 
+namespace {
+
+long long Micros(CURL* curl, CURLINFO info) {
+  curl_off_t value = 0;
+  curl_easy_getinfo(curl, info, &value);
+  return static_cast<long long>(value);
+}
+
+// The phases of an exchange from libcurl's times (each from the start) and
+// the end of the request as the progress callback saw it.
+HttpTimings Timings(CURL* curl, const Progress& progress) {
+  HttpTimings t;
+  long long resolved = Micros(curl, CURLINFO_NAMELOOKUP_TIME_T);
+  long long connected = Micros(curl, CURLINFO_CONNECT_TIME_T);
+  long long secured = Micros(curl, CURLINFO_APPCONNECT_TIME_T);
+  long long ready = Micros(curl, CURLINFO_PRETRANSFER_TIME_T);
+  long long first_byte = Micros(curl, CURLINFO_STARTTRANSFER_TIME_T);
+  t.total_us = Micros(curl, CURLINFO_TOTAL_TIME_T);
+  auto span = [](long long from, long long to) { return to > from ? to - from : 0; };
+  t.resolve_us = resolved;
+  t.connect_us = connected > 0 ? span(resolved, connected) : 0;
+  t.tls_us = secured > 0 ? span(connected, secured) : 0;
+  long long sent = ready;
+  if (progress.upload_done) {
+    sent = std::chrono::duration_cast<std::chrono::microseconds>(progress.upload_done_at -
+                                                                 progress.started)
+               .count();
+    if (first_byte > 0 && sent > first_byte) sent = first_byte;
+  } else if (ready > 0) {
+    sent = first_byte > 0 ? first_byte : t.total_us;
+  }
+  t.send_us = ready > 0 ? span(ready, sent) : 0;
+  t.wait_us = first_byte > 0 ? span(sent, first_byte) : 0;
+  t.receive_us = first_byte > 0 ? span(first_byte, t.total_us) : 0;
+  return t;
+}
+
+}  // namespace
+
 HttpResponse HttpPost(const HttpRequest& request) {
   HttpResponse response;
   response.body = TakeBodyStorage();
-  CurlPtr<CURL> curl(curl_easy_init());
-  if (!curl) {
-    response.error = kHttpConnectionAborted;
-    return response;
-  }
-  CURL* c = curl.get();
   std::string url = std::string(request.tls ? "https" : "http") + "://" +
                     HostForUrl(request.url.host) + ":" + std::to_string(request.url.port) +
                     request.url.target;
+  // The kept handle, for an exchange that keeps its connection (a fresh
+  // handle when another thread is using it); otherwise a handle of its own,
+  // after the kept connection is closed.  The kept handle holds one
+  // connection, for one destination: a request elsewhere closes it first.
+  KeptConnection& kept = Kept();
+  std::unique_lock<std::mutex> kept_lock(kept.mutex, std::defer_lock);
+  bool keep = request.keep_alive && kept_lock.try_lock();
+  if (!request.keep_alive) CloseKeptConnection();
+  CurlPtr<CURL> own;
+  bool stale = false;
+  if (keep) {
+    std::string destination = Destination(url, request);
+    if (kept.handle != nullptr && destination != kept.destination) {
+      curl_easy_cleanup(kept.handle);
+      kept.handle = nullptr;
+    }
+    if (kept.handle == nullptr) {
+      kept.handle = curl_easy_init();
+      kept.destination.swap(destination);
+    } else {
+      curl_easy_reset(kept.handle);  // keeps its connection and TLS sessions
+      stale = KeptConnectionStale(kept);
+    }
+  } else {
+    own.reset(curl_easy_init());
+  }
+  CURL* c = keep ? kept.handle : own.get();
+  if (c == nullptr) {
+    response.error = kHttpConnectionAborted;
+    return response;
+  }
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -254,6 +469,11 @@ HttpResponse HttpPost(const HttpRequest& request) {
   list = curl_slist_append(list, "Expect:");
   headers.reset(list);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+  if (request.compression) {
+    // Decoding only: the Accept-Encoding header is among the request's own,
+    // which take the place of libcurl's.
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  }
 
   // Proxy: always explicit, so that the environment never decides.
   curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.c_str());
@@ -271,7 +491,9 @@ HttpResponse HttpPost(const HttpRequest& request) {
   progress.curl = c;
   progress.request = &request;
   progress.body = &response.body;
-  progress.last_activity = Clock::now();
+  if (request.record) progress.heads = &response.heads;
+  progress.started = Clock::now();
+  progress.last_activity = progress.started;
   // Large answers come in fewer, larger pieces.
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
@@ -287,49 +509,99 @@ HttpResponse HttpPost(const HttpRequest& request) {
   }
   if (request.max_body_bytes != 0) {
     // An announced length beyond the bound ends the exchange before the body.
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(request.max_body_bytes));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
+  }
+  if (keep) {
+    curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 1L);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &kept);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &kept);
+    if (stale) curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  }
+  if (keep || request.record) {
+    // The debug callback alone sees when the request goes out.
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &progress);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
   }
 
+  if (keep) kept.current = &progress;
   CURLcode code = curl_easy_perform(c);
+  if (keep) {
+    kept.current = nullptr;
+    // The kept handle outlives this exchange: nothing of it may call back
+    // into it when the connection is closed later.
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, nullptr);
+  }
   if (progress.out_of_memory || code == CURLE_OUT_OF_MEMORY) throw std::bad_alloc();
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   long connect_status = 0;
   curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connect_status);
+  long connections = 0;
+  curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connections);
+  using Connection = HttpResponse::Connection;
+  if (connections > 0) {
+    response.connection = keep && stale ? Connection::kReplaced : Connection::kNew;
+  } else if (keep && progress.request_went_out) {
+    response.connection = Connection::kKept;
+  }
+  if (request.record) {
+    response.timings = Timings(c, progress);
+    if (connections == 0) {
+      // No connection was made: nothing was resolved, connected or secured.
+      response.timings.resolve_us = 0;
+      response.timings.connect_us = 0;
+      response.timings.tls_us = 0;
+    }
+  }
 
   if (code == CURLE_OK) {
     response.outcome = HttpResponse::Outcome::kAnswered;
     response.status = static_cast<int>(status);
     return response;
   }
+  // What came of a failed answer is kept only for a record.
+  auto drop_body = [&] {
+    if (!request.record) response.body.clear();
+  };
   // A proxy that refused the tunnel answered with a status of its own.
-  if (connect_status != 0 && connect_status != 200) {
+  if (connect_status != 0 && connect_status != 200 && !progress.cancelled) {
     response.outcome = HttpResponse::Outcome::kAnswered;
     response.status = static_cast<int>(connect_status);
-    response.body.clear();
+    drop_body();
     return response;
   }
   response.error = progress.timed_out ? kHttpTimeout : ErrorNumber(code);
   if (progress.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     response.error = kHttpInvalidServerResponse;
   }
+  if (progress.cancelled) response.error = kHttpCancelled;
+  if (progress.resend_refused) {
+    // The kept connection died after the request went out.
+    response.error = kHttpConnectionAborted;
+    response.outcome = HttpResponse::Outcome::kNoAnswer;
+    drop_body();
+    return response;
+  }
   if (status != 0) {
     // The status line came; the body did not come whole.
-    if (status != 200) {
+    if (status != 200 && !progress.cancelled) {
       response.outcome = HttpResponse::Outcome::kAnswered;
       response.status = static_cast<int>(status);
-      response.body.clear();
+      drop_body();
       return response;
     }
-    response.status = 200;
+    response.status = static_cast<int>(status);
     response.outcome = HttpResponse::Outcome::kBrokenBody;
   } else if (progress.upload_done) {
     response.outcome = HttpResponse::Outcome::kNoAnswer;
   } else {
     response.outcome = HttpResponse::Outcome::kNotSent;
   }
-  response.body.clear();
+  drop_body();
   return response;
 }
 

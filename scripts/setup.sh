@@ -13,11 +13,13 @@ PACKAGES=(
   pkg-config
   git
   binutils
+  dpkg-dev
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
   libcurl4-openssl-dev
   libssl-dev
+  zlib1g-dev
   libpugixml-dev
   libpacparser-dev
   libcpp-httplib-dev
@@ -29,6 +31,11 @@ PACKAGES=(
   util-linux
   ca-certificates
   python3
+  python3-pytest
+  python3-venv
+  python3-pip
+  python3-setuptools
+  python3-wheel
   clang
   libclang-rt-14-dev
   locales

@@ -28,7 +28,39 @@ bool NameIs(const char* name, std::string_view step) {
   return colon != nullptr && SameName(colon + 1, step);
 }
 
-bool Matches(pugi::xml_node node, std::string_view step) { return NameIs(node.name(), step); }
+// The SOAP 1.1 envelope namespace, and the prefix the paths give the
+// envelope's elements.
+constexpr std::string_view kEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
+constexpr std::string_view kEnvelopePrefix = "soap:";
+
+// True when the element's name, whose prefix ends at `colon` (null: no
+// prefix), is bound to the envelope namespace by the nearest declaration of
+// that prefix (the default namespace for a name without one).
+bool InEnvelopeNamespace(pugi::xml_node node, const char* name, const char* colon) {
+  std::string attribute = "xmlns";
+  if (colon != nullptr) attribute.append(":").append(name, static_cast<std::size_t>(colon - name));
+  for (pugi::xml_node at = node; at && at.type() == pugi::node_element; at = at.parent()) {
+    if (pugi::xml_attribute declared = at.attribute(attribute.c_str())) {
+      return declared.value() == kEnvelopeNamespace;
+    }
+  }
+  return false;
+}
+
+// A step with the prefix "soap" names an element of the SOAP envelope: it
+// matches the name written with that prefix, as the services write it, and
+// also an element of that local name in the envelope namespace, whatever
+// its prefix, or as the default namespace (other SOAP stacks write
+// "SOAP-ENV:Body", "soapenv:Body", "s:Body" or "Body").
+bool Matches(pugi::xml_node node, std::string_view step) {
+  const char* name = node.name();
+  if (NameIs(name, step)) return true;
+  if (step.substr(0, kEnvelopePrefix.size()) != kEnvelopePrefix) return false;
+  std::string_view local = step.substr(kEnvelopePrefix.size());
+  const char* colon = std::strchr(name, ':');
+  if (!SameName(colon != nullptr ? colon + 1 : name, local) || local.empty()) return false;
+  return InEnvelopeNamespace(node, name, colon);
+}
 
 }  // namespace
 

@@ -36,9 +36,11 @@ class ResponseDocument {
   bool Load(std::string body);
 
   // The elements a path selects, in document order, starting from the root
-  // element.  Steps are separated by '/'; a step with a prefix ("soap:Body")
-  // matches that name as written, a step without one matches the local name
-  // in any namespace.
+  // element.  Steps are separated by '/'; a step with a prefix matches that
+  // name as written, a step without one matches the local name in any
+  // namespace.  A step with the prefix "soap" ("soap:Body") also matches its
+  // local name in the SOAP 1.1 envelope namespace, whatever prefix declares
+  // it there, or as the default namespace.
   std::vector<pugi::xml_node> Select(std::string_view path) const;
   // The first element a path selects (empty when none).
   pugi::xml_node First(std::string_view path) const;
@@ -56,7 +58,8 @@ std::vector<pugi::xml_node> SelectFrom(pugi::xml_node node, std::string_view pat
 
 // True when node is an element whose name matches `step` like a path step.
 bool NameMatches(pugi::xml_node node, std::string_view step);
-// The same for a node's name (pugi::xml_node::name()).
+// The same for a node's name (pugi::xml_node::name()), without the
+// namespaces in scope: a "soap" step matches only its name as written.
 bool NameMatches(const char* name, std::string_view step);
 
 // Calls visit(node) for every element a path selects below node, in

@@ -135,17 +135,26 @@ TEST_F(InvokeReading, AnswerWithoutItsResultFails) {
   }
 }
 
-// The envelope's prefix is part of the path: "soap" as written.
-TEST_F(InvokeReading, EnvelopePrefixMustBeSoap) {
+// The envelope's elements are found under "soap" as written, or in the SOAP
+// envelope namespace whatever their prefix; another namespace under another
+// prefix is refused.
+TEST_F(InvokeReading, EnvelopePrefixIsSoapOrTheEnvelopeNamespace) {
   const std::string answer = InvokeAnswer("true", Element("ResultMessage", "ok"));
   char message[256] = {};
-  EXPECT_EQ(CallWith(BodyReply(EnvelopeBody(answer, "", "s")), message), 0);
-  EXPECT_EQ(ReadLastError(), kInvokeFailed);
-  EXPECT_EQ(CallWith(BodyReply(EnvelopeBody(answer, "", "SOAP"))), 0);
-  EXPECT_EQ(ReadLastError(), kInvokeFailed);
-  // The same answer under "soap" passes.
-  EXPECT_EQ(CallWith(BodyReply(EnvelopeBody(answer, "", "soap")), message), 1);
-  EXPECT_STREQ(message, "ok");
+  for (const char* prefix : {"s", "SOAP"}) {
+    SCOPED_TRACE(prefix);
+    std::string p = prefix;
+    std::string foreign = "<" + p + ":Envelope xmlns:" + p + "=\"urn:other\"><" + p + ":Body>" +
+                          answer + "</" + p + ":Body></" + p + ":Envelope>";
+    EXPECT_EQ(CallWith(BodyReply(foreign), message), 0);
+    EXPECT_EQ(ReadLastError(), kInvokeFailed);
+  }
+  for (const char* prefix : {"s", "SOAP", "soap"}) {
+    SCOPED_TRACE(prefix);
+    std::memset(message, 0, sizeof message);
+    EXPECT_EQ(CallWith(BodyReply(EnvelopeBody(answer, "", prefix)), message), 1);
+    EXPECT_STREQ(message, "ok");
+  }
 }
 
 // Names without a prefix match the local name in any namespace: a response

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -206,6 +207,10 @@ void SoapServer::Serve() {
     if (poll(&p, 1, 100) <= 0) continue;
     int fd = accept(listen_fd_, nullptr, nullptr);
     if (fd < 0) continue;
+    // Answers go out as soon as they are written, as a server's do.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ++accepted_;
     std::lock_guard<std::mutex> lock(mutex_);
     handlers_.emplace_back([this, fd] { Handle(fd); });
   }
@@ -217,8 +222,8 @@ std::string SoapServer::Head(const Reply& reply) {
   unsigned long long length =
       reply.announced_length != 0 ? reply.announced_length : reply.body.size();
   return "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) +
-         "\r\nContent-Type: " + reply.content_type +
-         "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+         "\r\nContent-Type: " + reply.content_type + "\r\n" + reply.extra_headers +
+         "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 void SoapServer::WaitForStop() {
@@ -227,6 +232,11 @@ void SoapServer::WaitForStop() {
 }
 
 void SoapServer::Handle(int fd) {
+  // Counted once the connection is closed, whichever way Handle ends.
+  struct CountClosed {
+    std::atomic<std::size_t>& closed;
+    ~CountClosed() { ++closed; }
+  } count_closed{closed_};
   Connection connection(fd, static_cast<SSL_CTX*>(tls_context_));
   if (!connection.ok()) return;
   // Requests on one connection, one after another.
@@ -316,13 +326,28 @@ void SoapServer::Handle(int fd) {
         }
         return;
       }
-      case Reply::Kind::kNormal: {
-        if (!connection.Write(Head(reply)) || !connection.Write(reply.body)) return;
+      case Reply::Kind::kNormal:
+      case Reply::Kind::kCloseAfterAnswer: {
+        // Head and body in one write, as one segment when they fit.
+        if (!connection.Write(Head(reply) + reply.body)) return;
         if (reply.announced_length != 0) {
           WaitForStop();
           return;
         }
+        if (reply.kind == Reply::Kind::kCloseAfterAnswer) return;
         break;
+      }
+      case Reply::Kind::kStream: {
+        if (!connection.Write("HTTP/1.1 " + std::to_string(reply.status) + " " +
+                              StatusText(reply.status) + "\r\nContent-Type: " + reply.content_type +
+                              "\r\n" + reply.extra_headers + "Connection: close\r\n\r\n")) {
+          return;
+        }
+        while (!stopping_) {
+          std::string piece = reply.stream ? reply.stream() : std::string();
+          if (piece.empty() || !connection.Write(piece)) return;
+        }
+        return;
       }
     }
   }

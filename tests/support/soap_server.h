@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,15 +18,19 @@ namespace kolvarin_test {
 
 struct Reply {
   enum class Kind {
-    kNormal,        // status line, headers and body
-    kSilent,        // read the request, never answer (until the server stops)
-    kCloseMidBody,  // send status 200, announce the body, send half, close
-    kCloseAtOnce,   // read the request and close without a word
-    kRaw,           // send `body` as the whole raw answer
-    kStallAfterHead,  // send the status and headers, then nothing more
-    kTrickle,         // send the answer one byte every `interval_ms`
-    kReset,           // read the request and reset the connection
-    kEndlessChunks,   // send status 200 and chunks of `body` for ever
+    kNormal,            // status line, headers and body
+    kSilent,            // read the request, never answer (until the server stops)
+    kCloseMidBody,      // send status 200, announce the body, send half, close
+    kCloseAtOnce,       // read the request and close without a word
+    kRaw,               // send `body` as the whole raw answer
+    kStallAfterHead,    // send the status and headers, then nothing more
+    kTrickle,           // send the answer one byte every `interval_ms`
+    kReset,             // read the request and reset the connection
+    kEndlessChunks,     // send status 200 and chunks of `body` for ever
+    kCloseAfterAnswer,  // answer as kNormal, then close the connection
+    kStream,            // send the status line and headers (no length but one in
+                        // `extra_headers`), then the pieces `stream` gives until it
+                        // gives an empty one, then close
   };
   Kind kind = Kind::kNormal;
   int status = 200;
@@ -35,6 +40,10 @@ struct Reply {
   // body's own (kNormal then sends the body and stalls).
   unsigned long long announced_length = 0;
   int interval_ms = 200;  // kTrickle
+  // Header lines ("Name: value\r\n" each) after Content-Type.
+  std::string extra_headers;
+  // kStream: the next piece of the body.
+  std::function<std::string()> stream;
 };
 
 // The usual answer: a SOAP envelope whose Body holds `inner`.
@@ -75,6 +84,9 @@ class SoapServer {
   // The head of request i (request line and headers, without the blank line).
   std::string Head(std::size_t i) const;
   std::size_t RequestCount() const;
+  // Connections accepted so far, and how many of them have been closed.
+  std::size_t ConnectionCount() const { return accepted_; }
+  std::size_t ClosedConnectionCount() const { return closed_; }
 
  private:
   void Serve();
@@ -86,6 +98,8 @@ class SoapServer {
   int port_ = 0;
   void* tls_context_ = nullptr;
   std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> accepted_{0};
+  std::atomic<std::size_t> closed_{0};
   mutable std::mutex mutex_;
   std::condition_variable stop_cv_;
   std::deque<Reply> script_;
