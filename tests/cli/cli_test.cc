@@ -494,6 +494,32 @@ TEST_F(CliOutput, RoutePrintsWhatTheLibraryReturns) {
   EXPECT_GT(out["Locs"][1]["Dist"].get<long long>(), 0);
 }
 
+// --trace writes the exchange to stderr, the account's UUID masked, and
+// leaves the output as it is.
+TEST_F(CliOutput, TraceShowsTheExchangeWithoutTheSecrets) {
+  std::vector<std::string> args = {"--url",
+                                   Url(),
+                                   "--user",
+                                   "demo",
+                                   "--uuid",
+                                   "uuid-hush",
+                                   "--trace",
+                                   "straight-line",
+                                   "139.6917,35.6895",
+                                   "135.5023,34.6937"};
+  ChildResult traced = Kolvarin(args);
+  ASSERT_EQ(traced.status, 0) << Describe(traced);
+  for (const char* seen : {"trace call: CalcStraightLine", "trace request: POST ",
+                           "trace response: HTTP/1.1 200", "trace result: ok"}) {
+    EXPECT_NE(traced.err.find(seen), std::string::npos) << seen << "\n" << traced.err;
+  }
+  EXPECT_EQ(traced.err.find("uuid-hush"), std::string::npos) << traced.err;
+  args.erase(args.begin() + 6);
+  ChildResult plain = Kolvarin(args);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out, traced.out);
+}
+
 TEST_F(CliOutput, OptimisedRouteKeepsTheServiceOrder) {
   const std::vector<Loc> locs = {MakeLoc("139.7671", "35.6812", "A", "N1"),
                                  MakeLoc("135.5023", "34.6937", "C", "N3"),

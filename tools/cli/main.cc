@@ -1,5 +1,7 @@
 // kolvarin: the command-line tool over the library's C interface.
 #include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <string>
@@ -52,6 +54,27 @@ int AnswerMessageBox(const char*, const char*, int buttons, void* context) {
   return 1;
 }
 
+// Ctrl-C during an exchange cancels it: the call then fails as a cancelled
+// exchange (status 12017) and the tool ends as on any failure.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+int CancelOnInterrupt(long long /*sent*/, long long /*to_send*/, long long /*received*/,
+                      long long /*expected*/, void* /*context*/) {
+  return interrupted != 0 ? 1 : 0;
+}
+
+// --trace: every event of every exchange on stderr, as the library gives it
+// (UTF-8, secrets masked).
+void WriteTrace(const NVX_TraceEvent* event, void* /*context*/) {
+  static const char* const kKinds[] = {"",        "call",    "proxy",    "connection",
+                                       "request", "request", "response", "response",
+                                       "status",  "timing",  "result"};
+  const int kind = event->kind;
+  const char* name = kind >= 1 && kind <= 10 ? kKinds[kind] : "event";
+  std::fprintf(stderr, "kolvarin: trace %s: %.*s\n", name, static_cast<int>(event->length),
+               event->text);
+}
+
 std::string VersionText() {
   const int v = NVX_RVWS_GetLibVersion();
   return "kolvarin " + std::to_string(v / 1000) + "." + std::to_string(v / 100 % 10) + "." +
@@ -69,6 +92,11 @@ int Run(int argc, char** argv) {
   DeclareConnectionOptions(app, connection);
   bool json = false;
   app.add_flag("--json", json, "Print JSON instead of tables");
+  bool trace = false;
+  app.add_flag("--trace", trace,
+               "Write every exchange to stderr as it went over the wire: the call, the proxy "
+               "chosen, the request and the answer, the timings and the result (the account's "
+               "UUID, passwords and authorization values masked)");
 
   using Runner = std::function<std::vector<Section>(Context&)>;
   std::map<const CLI::App*, std::pair<const Command*, Runner>> chosen;
@@ -116,6 +144,9 @@ int Run(int argc, char** argv) {
     explicit HandlerScope(Context* c) { NVX_SetMessageBoxHandler(AnswerMessageBox, c); }
     ~HandlerScope() { NVX_SetMessageBoxHandler(nullptr, nullptr); }
   } handler_scope(&context);
+  std::signal(SIGINT, OnInterrupt);
+  NVX_SetProgressHandler(CancelOnInterrupt, nullptr);
+  if (trace) NVX_SetTraceHandler(WriteTrace, nullptr);
   try {
     context.environ = ApplyConnection(connection);
     std::vector<Section> sections = it->second.second(context);
