@@ -7,7 +7,7 @@
 namespace kolvarin {
 
 struct ExportEntry {
-  int ordinal;  // 0: no ordinal (exported on Linux only)
+  int ordinal;  // 0: an addition of the library's own (Kolvarin.dll: windows_ordinals.h)
   const char* name;
 };
 

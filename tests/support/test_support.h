@@ -87,6 +87,24 @@ class MessageBoxRecorder {
   std::deque<int> answers_;
 };
 
+#ifdef _WIN32
+// A path whose c_str() is a char text, as on POSIX: on Windows a path's own
+// c_str() is wide, and the tests hand paths to the library and to the
+// environment as char texts.
+class TestPath : public std::filesystem::path {
+ public:
+  TestPath& operator=(const std::string& text) {
+    std::filesystem::path::operator=(text);
+    narrow_ = text;
+    return *this;
+  }
+  const char* c_str() const { return narrow_.c_str(); }
+
+ private:
+  std::string narrow_;
+};
+#endif
+
 // A directory under the system's temporary directory, removed with its
 // contents at the end of its scope.
 class TempDir {
@@ -104,11 +122,25 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
+#ifdef _WIN32
+  const TestPath& path() const { return path_; }
+#else
   const std::filesystem::path& path() const { return path_; }
+#endif
+#ifdef _WIN32
+  // The name's bytes as they stand, as on POSIX (a path built with
+  // std::filesystem would take them for the ANSI code page).
+  std::string File(const std::string& name) const { return std::string(path_.c_str()) + "\\" + name; }
+#else
   std::string File(const std::string& name) const { return (path_ / name).string(); }
+#endif
 
  private:
+#ifdef _WIN32
+  TestPath path_;
+#else
   std::filesystem::path path_;
+#endif
 };
 
 inline std::string ReadFile(const std::string& path) {

@@ -50,7 +50,15 @@ def main(root):
     problems = []
     for folder in RANK:
         base = os.path.join(root, folder)
-        for name in sorted(os.listdir(base)) if os.path.isdir(base) else []:
+        # A layer's subfolders (platform/win/, the Windows forms of the
+        # platform layer) belong to it.
+        names = []
+        for current, dirs, files in os.walk(base):
+            dirs.sort()
+            sub = os.path.relpath(current, base)
+            for name in sorted(files):
+                names.append(name if sub == "." else f"{sub}/{name}")
+        for name in names:
             if not name.endswith((".h", ".cc", ".def", ".in")):
                 continue
             source = f"{folder}/{name}"

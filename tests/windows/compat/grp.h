@@ -1,0 +1,2 @@
+// Processes and limits of the Windows test build: see posix_process.h.
+#include "posix_process.h"
