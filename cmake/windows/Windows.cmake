@@ -41,7 +41,13 @@ target_include_directories(kolvarin_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 target_compile_definitions(kolvarin_core PUBLIC _WIN32_WINNT=0x0601 WINVER=0x0601
                                                 WIN32_LEAN_AND_MEAN NOMINMAX)
 target_compile_options(kolvarin_core PRIVATE ${KOLVARIN_WARNINGS})
-target_link_libraries(kolvarin_core PUBLIC pugixml::static winhttp advapi32 user32)
+# zlib (Debian's mingw-w64 build, linked in) decodes compressed answers that
+# WinHTTP does not decode itself.
+find_library(KOLVARIN_ZLIB_STATIC NAMES libz.a REQUIRED)
+find_path(KOLVARIN_ZLIB_INCLUDE zlib.h REQUIRED)
+target_include_directories(kolvarin_core SYSTEM PUBLIC ${KOLVARIN_ZLIB_INCLUDE})
+target_link_libraries(kolvarin_core PUBLIC pugixml::static ${KOLVARIN_ZLIB_STATIC} winhttp advapi32
+                                           user32)
 
 # The module-definition file, written during the build from the export table
 # by a program of the build machine: every export with its name and ordinal.

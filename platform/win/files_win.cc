@@ -264,9 +264,16 @@ bool FileReplacement::Commit() {
   // Replacing keeps the old file's attributes and access rights; a file
   // that did not exist is the new one, renamed.
   bool done = false;
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    done = ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE;
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+    // What the path names became something else than a file meanwhile.
+    Abandon();
+    return false;
+  }
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    done = ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                        nullptr, nullptr) != FALSE;
   }
   if (!done) {
     done = MoveFileExW(temporary.c_str(), target.c_str(),

@@ -1,16 +1,20 @@
-// HTTP exchanges on WinHTTP: one session, connection and request for each
-// exchange, synchronous, every handle closed before it returns.
+// HTTP exchanges on WinHTTP, synchronous: a session, connection and request
+// for each exchange, every handle closed before it returns, unless the
+// exchange keeps its connection for the next one.
+#include "platform/http.h"
+
 #include <windows.h>
 #include <winhttp.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 
-#include "platform/http.h"
 #include "platform/win/win_support.h"
 
 namespace kolvarin::platform {
@@ -100,8 +104,9 @@ DWORD CredentialScheme(HINTERNET request, bool basic_allowed) {
       target != WINHTTP_AUTH_TARGET_PROXY) {
     return 0;
   }
-  static constexpr DWORD kStrongestFirst[] = {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM,
-                                              WINHTTP_AUTH_SCHEME_DIGEST, WINHTTP_AUTH_SCHEME_BASIC};
+  static constexpr DWORD kStrongestFirst[] = {WINHTTP_AUTH_SCHEME_NEGOTIATE,
+                                              WINHTTP_AUTH_SCHEME_NTLM, WINHTTP_AUTH_SCHEME_DIGEST,
+                                              WINHTTP_AUTH_SCHEME_BASIC};
   for (DWORD scheme : kStrongestFirst) {
     if (!(supported & scheme)) continue;
     if (scheme == WINHTTP_AUTH_SCHEME_BASIC && !basic_allowed) continue;
@@ -129,6 +134,100 @@ bool QueryNumber(HINTERNET request, DWORD query, unsigned long long* value) {
   return digits;
 }
 
+// The encoding an answer's body came in: gzip, deflate, or none of them.
+enum class Encoding { kNone, kGzip, kDeflate };
+
+Encoding BodyEncoding(HINTERNET request) {
+  wchar_t text[64];
+  DWORD size = sizeof text;
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX,
+                           text, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return Encoding::kNone;
+  }
+  std::string name = win::Utf8(std::wstring_view(text, size / sizeof(wchar_t)));
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (name.find("gzip") != std::string::npos) return Encoding::kGzip;
+  if (name.find("deflate") != std::string::npos) return Encoding::kDeflate;
+  return Encoding::kNone;
+}
+
+// Decodes a gzip or deflate body piece by piece as it arrives, so that the
+// bound on the body applies to what it decodes to (a small answer may
+// decode to gigabytes).  A deflate body may come zlib-wrapped or raw, as
+// some servers send it.  A body that starts as XML was decoded by WinHTTP
+// already and passes as it is.
+class BodyDecoder {
+ public:
+  explicit BodyDecoder(Encoding encoding) : encoding_(encoding) {}
+  ~BodyDecoder() {
+    if (started_) inflateEnd(&z_);
+  }
+  BodyDecoder(const BodyDecoder&) = delete;
+  BodyDecoder& operator=(const BodyDecoder&) = delete;
+
+  // Appends what piece decodes to; false when it does not decode or the
+  // body would pass max bytes (0: no bound).
+  bool Add(const char* piece, std::size_t size, std::size_t max, std::string* body) {
+    if (size == 0) return true;
+    if (!started_ && !Start(static_cast<unsigned char>(piece[0]),
+                            size > 1 ? static_cast<unsigned char>(piece[1]) : 0)) {
+      return false;
+    }
+    if (plain_) {
+      if (max != 0 && size > max - body->size()) return false;
+      body->append(piece, size);
+      return true;
+    }
+    if (ended_) return false;  // bytes after the end of the stream
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece));
+    z_.avail_in = static_cast<uInt>(size);
+    char out[64 * 1024];
+    while (z_.avail_in > 0 || z_.avail_out == 0) {
+      z_.next_out = reinterpret_cast<Bytef*>(out);
+      z_.avail_out = sizeof out;
+      int rc = inflate(&z_, Z_NO_FLUSH);
+      std::size_t got = sizeof out - z_.avail_out;
+      if (max != 0 && got > max - body->size()) return false;
+      body->append(out, got);
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        return z_.avail_in == 0;
+      }
+      if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+      if (rc == Z_BUF_ERROR && z_.avail_in == 0) break;
+    }
+    return true;
+  }
+
+  // True when the body ended where its encoding says it ends.
+  bool Complete() const { return plain_ || ended_ || !started_; }
+
+ private:
+  bool Start(unsigned char first, unsigned char second) {
+    started_ = true;
+    if (first == '<') {
+      plain_ = true;
+      return true;
+    }
+    int window = 15 + 16;  // gzip
+    if (encoding_ == Encoding::kDeflate) {
+      bool zlib_wrapped = (first & 0x0F) == 8 && ((first << 8) | second) % 31 == 0;
+      window = zlib_wrapped ? 15 : -15;
+    }
+    if (inflateInit2(&z_, window) != Z_OK) {
+      started_ = false;
+      return false;
+    }
+    return true;
+  }
+
+  Encoding encoding_;
+  z_stream z_{};
+  bool started_ = false;
+  bool plain_ = false;
+  bool ended_ = false;
+};
+
 struct BodyStorage {
   std::mutex mutex;
   std::string kept;
@@ -152,14 +251,50 @@ std::string TakeBodyStorage() {
   return body;
 }
 
+// The session and connection kept by exchanges with keep_alive, for the
+// next one to the same place; WinHTTP keeps the socket (and its TLS
+// session) in the session.
+struct KeptConnection {
+  std::mutex mutex;
+  std::string place;  // scheme, host, port and proxy
+  win::Internet session;
+  win::Internet connection;
+};
+
+KeptConnection& Kept() {
+  static KeptConnection kept;
+  return kept;
+}
+
 // One exchange, step by step; each step that fails says how the exchange
 // ended.
 class Exchange {
  public:
   Exchange(const HttpRequest& request, HttpResponse* response)
       : http_(request), response_(*response), deadline_(request.total_timeout_ms) {}
+  ~Exchange() {
+    // The request is closed first, while the callback may still name this
+    // exchange; the kept connection goes back to be kept.
+    request_.reset();
+    if (keep_) {
+      KeptConnection& kept = Kept();
+      std::lock_guard<std::mutex> lock(kept.mutex);
+      kept.place = place_;
+      kept.session = std::move(session_);
+      kept.connection = std::move(connection_);
+    }
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
 
   void Run() {
+    started_ = Clock::now();
+    Run1();
+    response_.timings.total_us = Micros(started_, Clock::now());
+  }
+
+ private:
+  void Run1() {
     if (!Open()) return;
     for (int round = 0;; ++round) {
       if (!Send()) return;
@@ -180,31 +315,45 @@ class Exchange {
     if (response_.status != HTTP_STATUS_OK) {
       response_.outcome = HttpResponse::Outcome::kAnswered;
       response_.body.clear();
+      if (http_.record) KeepOtherBody();
       return;
     }
     ReadBody();
   }
 
- private:
+  static long long Micros(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+  }
+
   // Ends the exchange with error; false, for the step to return.
   bool End(HttpResponse::Outcome outcome, int error) {
     response_.outcome = outcome;
     response_.error = error;
-    response_.body.clear();
+    if (!http_.record) response_.body.clear();
+    keep_ = false;
     return false;
   }
   // Ends the exchange with the error of the WinHTTP call that failed: a
   // time-out once the whole exchange has run out of time, or when the call
   // failed only after waiting as long as its own time-out allowed (some
   // WinHTTP implementations report a lapsed receive time-out as a
-  // connection error).
+  // connection error); cancelled when the progress callback asked for it.
   bool EndOnFailure(HttpResponse::Outcome outcome) {
     DWORD error = GetLastError();
+    if (cancelled_) return End(outcome, kHttpCancelled);
     int number = ErrorNumber(error);
-    if (deadline_.Passed() || (step_limit_ms_ > 0 && number == kHttpConnectionAborted &&
-                               Clock::now() - step_started_ >= std::chrono::milliseconds(
-                                                                   step_limit_ms_ * 9 / 10))) {
+    // The answer may be awaited within WinHttpSendRequest already: the
+    // wait for it counts from the start of the send.
+    Clock::time_point waited_from =
+        outcome == HttpResponse::Outcome::kNoAnswer ? send_started_ : step_started_;
+    if (deadline_.Passed() ||
+        (step_limit_ms_ > 0 && number == kHttpConnectionAborted &&
+         Clock::now() - waited_from >= std::chrono::milliseconds(step_limit_ms_ * 9 / 10))) {
       number = kHttpTimeout;
+    }
+    if (http_.compression && outcome == HttpResponse::Outcome::kBrokenBody &&
+        number == kHttpConnectionAborted) {
+      number = kHttpInvalidServerResponse;  // an answer that does not decode
     }
     return End(outcome, number);
   }
@@ -215,16 +364,102 @@ class Exchange {
     step_limit_ms_ = deadline_.Limit(own_limit_ms);
   }
 
+  // Tells the caller's progress callback where the exchange stands; false
+  // (and the exchange ended as cancelled) when it asks to stop.
+  bool Progress() {
+    if (http_.progress == nullptr || cancelled_) return !cancelled_;
+    auto to_send = static_cast<long long>(http_.body.size());
+    if (http_.progress(http_.progress_context, sent_, to_send, static_cast<long long>(received_),
+                       expected_) != 0) {
+      cancelled_ = true;
+    }
+    return !cancelled_;
+  }
+
+  // WinHTTP's notifications, on the calling thread of a synchronous call:
+  // the phases of the exchange, whether a connection was made, and the
+  // bytes that went out.
+  static void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info,
+                                DWORD length) {
+    auto* self = reinterpret_cast<Exchange*>(context);
+    if (self == nullptr) return;
+    Clock::time_point now = Clock::now();
+    HttpTimings& t = self->response_.timings;
+    switch (status) {
+      case WINHTTP_CALLBACK_STATUS_RESOLVING_NAME:
+        self->resolving_ = now;
+        break;
+      case WINHTTP_CALLBACK_STATUS_NAME_RESOLVED:
+        t.resolve_us += Micros(self->resolving_, now);
+        break;
+      case WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER:
+        self->connecting_ = now;
+        self->connected_new_ = true;
+        self->connecting_seen_ = true;
+        break;
+      case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
+        t.connect_us += Micros(self->connecting_, now);
+        self->connected_ = now;
+        self->connected_seen_ = true;
+        break;
+      case WINHTTP_CALLBACK_STATUS_SENDING_REQUEST:
+        // After a new connection, what came before the request was the TLS
+        // handshake.
+        if (self->http_.tls && self->connected_new_ && t.tls_us == 0) {
+          t.tls_us = Micros(self->connected_, now);
+        }
+        self->sending_ = now;
+        break;
+      case WINHTTP_CALLBACK_STATUS_REQUEST_SENT:
+        t.send_us += Micros(self->sending_, now);
+        self->sent_at_ = now;
+        if (info != nullptr && length >= sizeof(DWORD)) {
+          self->sent_ = static_cast<long long>(self->http_.body.size());
+        }
+        self->Progress();
+        break;
+      default:
+        break;
+    }
+  }
+
   bool Open() {
-    // No proxy of the session: the request names its own, so that nothing
-    // of the machine's decides behind the library's back.
-    session_.reset(WinHttpOpen(L"RVService Session", WINHTTP_ACCESS_TYPE_NO_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session_) return EndOnFailure(HttpResponse::Outcome::kNotSent);
-    std::wstring host = win::Wide(http_.url.host);
-    connection_.reset(
-        WinHttpConnect(session_.get(), host.c_str(), static_cast<INTERNET_PORT>(http_.url.port), 0));
-    if (!connection_) return EndOnFailure(HttpResponse::Outcome::kNotSent);
+    place_ = std::string(http_.tls ? "https://" : "http://") + http_.url.host + ":" +
+             std::to_string(http_.url.port) + " " + http_.proxy;
+    {
+      // An exchange without keep_alive closes the kept connection first, and
+      // so does one to another place.
+      KeptConnection& kept = Kept();
+      std::lock_guard<std::mutex> lock(kept.mutex);
+      if (http_.keep_alive && kept.session != nullptr && kept.place == place_) {
+        session_ = std::move(kept.session);
+        connection_ = std::move(kept.connection);
+        reused_ = true;
+      }
+      kept.connection.reset();
+      kept.session.reset();
+      kept.place.clear();
+    }
+    if (!session_) {
+      // The session has the proxy the library chose, or none: nothing of
+      // the machine's decides behind the library's back.  The bypass list
+      // was applied when the proxy was chosen; "<-loopback>" keeps the proxy
+      // for loopback addresses too.
+      std::wstring proxy = win::Wide(http_.proxy);
+      if (proxy.empty()) {
+        session_.reset(WinHttpOpen(L"RVService Session", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+      } else {
+        session_.reset(WinHttpOpen(L"RVService Session", WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                   proxy.c_str(), L"<-loopback>", 0));
+      }
+      if (!session_) return EndOnFailure(HttpResponse::Outcome::kNotSent);
+      std::wstring host = win::Wide(http_.url.host);
+      connection_.reset(WinHttpConnect(session_.get(), host.c_str(),
+                                       static_cast<INTERNET_PORT>(http_.url.port), 0));
+      if (!connection_) return EndOnFailure(HttpResponse::Outcome::kNotSent);
+    }
+    WinHttpSetStatusCallback(session_.get(), OnStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0);
     std::wstring target = win::Wide(http_.url.target);
     request_.reset(WinHttpOpenRequest(connection_.get(), L"POST", target.c_str(), nullptr,
                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
@@ -232,24 +467,27 @@ class Exchange {
     if (!request_) return EndOnFailure(HttpResponse::Outcome::kNotSent);
     HINTERNET request = request_.get();
 
-    // Redirects are answers, never followed; no cookie is kept.
+    // Redirects are answers, never followed; no cookie is kept; a
+    // connection is kept only when asked for.
     DWORD off = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+    if (!http_.keep_alive) off |= WINHTTP_DISABLE_KEEP_ALIVE;
     WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
-
-    std::wstring proxy = win::Wide(http_.proxy);
-    // The bypass list was applied when the proxy was chosen; "<-loopback>"
-    // keeps a proxy for loopback addresses too.
-    std::wstring bypass = L"<-loopback>";
-    WINHTTP_PROXY_INFO info{};
-    if (proxy.empty()) {
-      info.dwAccessType = WINHTTP_ACCESS_TYPE_NO_PROXY;
-    } else {
-      info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-      info.lpszProxy = proxy.data();
-      info.lpszProxyBypass = bypass.data();
+    if (http_.compression) {
+      DWORD decode = WINHTTP_DECOMPRESSION_FLAG_ALL;
+      WinHttpSetOption(request, WINHTTP_OPTION_DECOMPRESSION, &decode, sizeof decode);
     }
-    if (!WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info)) {
-      return EndOnFailure(HttpResponse::Outcome::kNotSent);
+
+    // Credentials a proxy may have by any scheme it asks for are the
+    // request's from the start, so that a WinHTTP that answers a challenge
+    // within WinHttpReceiveResponse answers it; the others are given only
+    // after a challenge, by a scheme that hides them (Run).
+    if (http_.proxy_credentials && !http_.proxy.empty() && http_.proxy_basic_allowed) {
+      std::wstring user = win::Wide(http_.proxy_user);
+      std::wstring password = win::Wide(http_.proxy_password);
+      WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, user.data(),
+                       static_cast<DWORD>(user.size()));
+      WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
+                       static_cast<DWORD>(password.size()));
     }
 
     for (const std::string& header : http_.headers) {
@@ -262,25 +500,74 @@ class Exchange {
     return true;
   }
 
+  // A head of the exchange, as WinHTTP holds it (request or answer).
+  void RecordHead(bool sent) {
+    if (!http_.record) return;
+    DWORD query = WINHTTP_QUERY_RAW_HEADERS_CRLF;
+    if (sent) query |= WINHTTP_QUERY_FLAG_REQUEST_HEADERS;
+    DWORD size = 0;
+    WinHttpQueryHeaders(request_.get(), query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                        WINHTTP_NO_HEADER_INDEX);
+    if (size == 0) return;
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(request_.get(), query, WINHTTP_HEADER_NAME_BY_INDEX, text.data(),
+                             &size, WINHTTP_NO_HEADER_INDEX)) {
+      return;
+    }
+    text.resize(size / sizeof(wchar_t));
+    response_.heads.push_back({sent, win::Utf8(text)});
+  }
+
   bool Send() {
     if (deadline_.Passed()) return End(HttpResponse::Outcome::kNotSent, kHttpTimeout);
+    if (!Progress()) return End(HttpResponse::Outcome::kNotSent, kHttpCancelled);
     SetTimeouts(request_.get(), http_, deadline_);
     auto length = static_cast<DWORD>(http_.body.size());
     void* body = const_cast<char*>(http_.body.data());
     StartStep(std::max(http_.connect_timeout_ms, http_.send_timeout_ms));
-    if (!WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, length, length,
-                            0)) {
+    send_started_ = step_started_;
+    connected_new_ = false;
+    BOOL sent = WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, length,
+                                   length, reinterpret_cast<DWORD_PTR>(this));
+    // A connection of the session's own is new; a kept one was used again
+    // unless WinHTTP had to connect anew.
+    if (!reused_) {
+      response_.connection = HttpResponse::Connection::kNew;
+    } else if (response_.connection == HttpResponse::Connection::kNone || connected_new_) {
+      response_.connection =
+          connected_new_ ? HttpResponse::Connection::kReplaced : HttpResponse::Connection::kKept;
+    }
+    if (!sent) {
+      RecordHead(true);
+      if (connecting_seen_ && !connected_seen_) {
+        // No connection was made: whatever error WinHTTP gives, the server
+        // (or the proxy) could not be reached.
+        response_.connection = HttpResponse::Connection::kNone;
+        DWORD error = GetLastError();
+        if (!cancelled_ && !deadline_.Passed() && ErrorNumber(error) == kHttpConnectionAborted) {
+          return End(HttpResponse::Outcome::kNotSent, kHttpCannotConnect);
+        }
+        SetLastError(error);
+      }
       return EndOnFailure(HttpResponse::Outcome::kNotSent);
     }
+    RecordHead(true);
+    sent_ = static_cast<long long>(http_.body.size());
+    if (sent_at_ == Clock::time_point()) sent_at_ = Clock::now();
     return true;
   }
 
   bool Receive() {
     SetTimeouts(request_.get(), http_, deadline_);
     StartStep(http_.receive_timeout_ms);
+    if (!Progress()) return End(HttpResponse::Outcome::kNoAnswer, kHttpCancelled);
     if (!WinHttpReceiveResponse(request_.get(), nullptr)) {
       return EndOnFailure(HttpResponse::Outcome::kNoAnswer);
     }
+    Clock::time_point answered = Clock::now();
+    response_.timings.wait_us += Micros(sent_at_, answered);
+    answered_ = answered;
+    RecordHead(false);
     unsigned long long status = 0;
     if (!QueryNumber(request_.get(), WINHTTP_QUERY_STATUS_CODE, &status) || status > 999) {
       return End(HttpResponse::Outcome::kNoAnswer, kHttpInvalidServerResponse);
@@ -289,16 +576,43 @@ class Exchange {
     return true;
   }
 
+  // The body of an answer other than 200, kept for the record as far as it
+  // comes within the bounds.
+  void KeepOtherBody() {
+    std::string& body = response_.body;
+    std::size_t max = http_.max_body_bytes;
+    while (!deadline_.Passed()) {
+      SetTimeouts(request_.get(), http_, deadline_);
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(request_.get(), &available) || available == 0) return;
+      DWORD want = std::min(available, kReadSize);
+      if (max != 0 && want > max - body.size()) return;
+      std::size_t used = body.size();
+      body.resize(used + want);
+      DWORD read = 0;
+      bool ok = WinHttpReadData(request_.get(), &body[used], want, &read) != FALSE;
+      body.resize(used + read);
+      if (!ok || read == 0) return;
+    }
+  }
+
   bool ReadBody() {
     std::size_t max = http_.max_body_bytes;
     unsigned long long announced = 0;
     bool has_length = QueryNumber(request_.get(), WINHTTP_QUERY_CONTENT_LENGTH, &announced);
-    if (has_length && max != 0 && announced > max) {
+    // The bound is the decoded body's, when the body is encoded.
+    Encoding encoding = http_.compression ? BodyEncoding(request_.get()) : Encoding::kNone;
+    std::optional<BodyDecoder> decoder;
+    if (encoding != Encoding::kNone) decoder.emplace(encoding);
+    expected_ = has_length ? static_cast<long long>(announced) : -1;
+    if (has_length && !decoder && max != 0 && announced > max) {
       return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
     }
     std::string& body = response_.body;
+    std::string piece;
     while (true) {
       if (deadline_.Passed()) return End(HttpResponse::Outcome::kBrokenBody, kHttpTimeout);
+      if (!Progress()) return End(HttpResponse::Outcome::kBrokenBody, kHttpCancelled);
       SetTimeouts(request_.get(), http_, deadline_);
       StartStep(http_.receive_timeout_ms);
       DWORD available = 0;
@@ -307,32 +621,58 @@ class Exchange {
       }
       if (available == 0) break;
       DWORD want = std::min(available, kReadSize);
-      if (max != 0 && want > max - body.size()) {
+      if (!decoder && max != 0 && want > max - body.size()) {
         return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
       }
-      std::size_t used = body.size();
       // Memory grows with what arrived, never with what was announced.
-      body.resize(used + want);
+      std::string& into = decoder ? piece : body;
+      std::size_t used = decoder ? 0 : body.size();
+      into.resize(used + want);
       DWORD read = 0;
-      if (!WinHttpReadData(request_.get(), &body[used], want, &read)) {
+      if (!WinHttpReadData(request_.get(), &into[used], want, &read)) {
+        into.resize(used);
         return EndOnFailure(HttpResponse::Outcome::kBrokenBody);
       }
-      body.resize(used + read);
+      into.resize(used + read);
+      received_ += read;
       if (read == 0) break;
+      if (decoder && !decoder->Add(piece.data(), piece.size(), max, &body)) {
+        return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
+      }
     }
-    if (has_length && body.size() < announced) {
+    response_.timings.receive_us = Micros(answered_, Clock::now());
+    if (has_length && !decoder && body.size() < announced) {
       // The connection closed before the announced length came.
       return End(HttpResponse::Outcome::kBrokenBody, kHttpConnectionAborted);
     }
+    if (decoder && !decoder->Complete()) {
+      return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
+    }
     response_.outcome = HttpResponse::Outcome::kAnswered;
+    keep_ = http_.keep_alive;
+    Progress();
     return true;
   }
 
   const HttpRequest& http_;
   HttpResponse& response_;
   Deadline deadline_;
+  Clock::time_point started_;
+  Clock::time_point send_started_;
   Clock::time_point step_started_;
   int step_limit_ms_ = 0;
+  // Phases, from WinHTTP's notifications.
+  Clock::time_point resolving_, connecting_, connected_, sending_, sent_at_, answered_;
+  bool connected_new_ = false;
+  bool connecting_seen_ = false;
+  bool connected_seen_ = false;
+  bool reused_ = false;
+  bool keep_ = false;
+  bool cancelled_ = false;
+  long long sent_ = 0;
+  std::size_t received_ = 0;
+  long long expected_ = -1;
+  std::string place_;
   // Closed in the reverse order: request, connection, session.
   win::Internet session_;
   win::Internet connection_;
@@ -366,11 +706,23 @@ void ReleaseBodyStorage() {
   freed.swap(storage.kept);
 }
 
-void CloseKeptConnection() {}
+void CloseKeptConnection() {
+  KeptConnection& kept = Kept();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  kept.connection.reset();
+  kept.session.reset();
+  kept.place.clear();
+}
 
-void InitializeHttp() { Storage(); }
+void InitializeHttp() {
+  Storage();
+  Kept();
+}
 
-void ShutdownHttp() { ReleaseBodyStorage(); }
+void ShutdownHttp() {
+  CloseKeptConnection();
+  ReleaseBodyStorage();
+}
 
 bool SplitUrl(std::string_view url, UrlParts* parts) {
   std::wstring text = win::Wide(url);

@@ -143,8 +143,7 @@ std::optional<std::string> AskProxyScript(const std::string& script_url, const s
   win::Internet session(WinHttpOpen(L"RVService Session", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return std::nullopt;
-  WinHttpSetTimeouts(session.get(), kScriptFetchMs, kScriptFetchMs, kScriptFetchMs,
-                     kScriptFetchMs);
+  WinHttpSetTimeouts(session.get(), kScriptFetchMs, kScriptFetchMs, kScriptFetchMs, kScriptFetchMs);
   std::wstring script = win::Wide(script_url);
   std::wstring target = win::Wide(url);
   WINHTTP_AUTOPROXY_OPTIONS options{};

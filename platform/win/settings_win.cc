@@ -142,8 +142,7 @@ std::optional<SettingsFile> SettingsFile::Load(const std::string& path) {
     });
     for (const std::wstring& key : SplitList(key_list)) {
       std::wstring value = ReadWhole([&](wchar_t* buffer, DWORD size) {
-        return GetPrivateProfileStringW(section.c_str(), key.c_str(), L"", buffer, size,
-                                        file_name);
+        return GetPrivateProfileStringW(section.c_str(), key.c_str(), L"", buffer, size, file_name);
       });
       keys.emplace(Lower(win::Utf8(key)), win::Utf8(value));
     }

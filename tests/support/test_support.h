@@ -130,7 +130,9 @@ class TempDir {
 #ifdef _WIN32
   // The name's bytes as they stand, as on POSIX (a path built with
   // std::filesystem would take them for the ANSI code page).
-  std::string File(const std::string& name) const { return std::string(path_.c_str()) + "\\" + name; }
+  std::string File(const std::string& name) const {
+    return std::string(path_.c_str()) + "\\" + name;
+  }
 #else
   std::string File(const std::string& name) const { return (path_ / name).string(); }
 #endif

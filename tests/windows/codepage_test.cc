@@ -1,13 +1,14 @@
 // The interface's texts are code page 932 whatever the ANSI code page of the
 // system: the suite runs under Wine's default locale (1252) and under a
 // Japanese one (932), and every expectation here holds in both.
+#include "platform/codepage.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
 #include "kolvarin.h"
-#include "platform/codepage.h"
 #include "support/test_support.h"
 
 namespace {
@@ -43,8 +44,8 @@ TEST_P(CodePage932Refuses, WhatItCannotHoldOrSubstitutesIt) {
   std::string cp932 = "untouched";
   EXPECT_FALSE(platform::Utf8ToCp932(GetParam().utf8, &cp932));
   EXPECT_EQ(cp932, "");
-  ASSERT_TRUE(platform::Utf8ToCp932("a" + GetParam().utf8 + "b", &cp932,
-                                    platform::OnInvalid::kSubstitute));
+  ASSERT_TRUE(
+      platform::Utf8ToCp932("a" + GetParam().utf8 + "b", &cp932, platform::OnInvalid::kSubstitute));
   EXPECT_EQ(cp932, "a?b");
 }
 
@@ -78,6 +79,8 @@ TEST(CodePage932, ALocationFilesPathIsCodePage932) {
   std::string path = std::string(dir.path().c_str()) + "\\" + kTokyoCp932 + ".csv";
   Loc loc{};
   kolvarin_test::SetText(loc.Node, "N1");
+  kolvarin_test::SetText(loc.Lon, "139.767");
+  kolvarin_test::SetText(loc.Lat, "35.681");
   kolvarin_test::SetText(loc.Tag, kTokyoCp932);
   ASSERT_EQ(NVX_RVWS_AddLoc(&loc), 1);
   ASSERT_EQ(NVX_RVWS_SaveLocationbyCSV(path.c_str()), 1);

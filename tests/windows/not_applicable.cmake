@@ -1,5 +1,46 @@
 # The tests of tests/api and tests/unit that do not apply to the Windows
-# build, by name (suite_runner patterns, ':' between them), each group with
-# the reason.  tests/windows/CMakeLists.txt hands them to the runner.
-set(KOLVARIN_API_NOT_APPLICABLE "")
-set(KOLVARIN_UNIT_NOT_APPLICABLE "")
+# build, by name (suite_runner patterns), each group with its reason.
+# tests/windows/CMakeLists.txt hands them to the runner, which names them in
+# its summary as not run.
+
+set(_api "")
+set(_unit "")
+
+# Death tests (EXPECT_EXIT): GoogleTest runs a copy of the test program for
+# them, which here is the suite runner, not a test program.
+list(APPEND _api "CsvSave.FailedWriteIsReported")
+list(APPEND _unit "BodyStorageDeathTest.*")
+
+# POSIX processes, resource limits, owners, permission bits, FIFOs and
+# symbolic links (fork, setrlimit, chown, chmod, mkfifo, symlink).
+list(APPEND _api "CsvSave.FailedWriteLeavesTheOldFileWhole"
+     "CsvSave.ReplacementKeepsThePermissionBits" "CsvSave.SymbolicLinkStaysALink"
+     "CsvSave.PlaceThatCannotBeWritten" "CsvLoad.OnlyRegularFilesAreRead"
+     "CsvLoad.LineOfMillionsOfFieldsStaysSmall" "*AddressSearchOutOfMemory.*")
+list(APPEND _unit "LineReader.ThroughASymbolicLink" "ReplacedFile.WhatCannotBeReplaced"
+     "BuiltInTrace.OpensOnlyWhatItShould")
+
+# The POSIX settings files (XDG directories, [DefaultProxy], [Discovery],
+# [InternetSettings]), the environment's proxies and /proc: on Windows the
+# registry and WinHTTP's own proxy settings stand there (windows_suite).
+list(APPEND _unit "SettingsLocation.*" "ModuleDirectory.IsTheDirectoryOfThisExecutable"
+     "ProxySettingsTest.*" "LoadConfigurationTest.ReadsProxyFromModuleIniAndTimeoutsFromSystemFile"
+     "SoapCallTest.SendFailureNamesTheProxyMode")
+
+# The request head byte for byte as libcurl writes it: WinHTTP writes Host
+# first and adds Connection: Keep-Alive.
+list(APPEND _unit "SoapCallTest.PostsTheHeadersInOrderAndTheEnvelope"
+     "SoapCallTest.SoapActionNamesTheServiceOfTheOperation" "CompressionTest.AskedForOnlyWhenOn")
+
+# WinHTTP's own error numbers where libcurl's mapping differs: a connection
+# closed without an answer is 12152 (the POSIX layer says 12030), and Wine
+# reports a connection refused by a socket that is bound but does not listen
+# as 12030, without the connection notifications that would tell it apart.
+list(APPEND _unit "SoapCallTest.BrokenAnswers" "TraceTest.FailuresAreTraced")
+
+# WinHTTP answers a proxy's challenge within one call: the trace holds the
+# request that carried the credentials, not the one that was challenged.
+list(APPEND _unit "TraceTest.ProxyCredentialsAreMasked")
+
+list(JOIN _api ":" KOLVARIN_API_NOT_APPLICABLE)
+list(JOIN _unit ":" KOLVARIN_UNIT_NOT_APPLICABLE)

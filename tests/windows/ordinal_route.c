@@ -8,9 +8,12 @@
  *
  * Exit status 0 when every check passed; each failed check is printed.
  */
+/* Winsock's headers before windows.h, which would bring the old ones. */
+/* clang-format off */
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+/* clang-format on */
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -132,28 +132,30 @@ class ProxyMode : public ::testing::Test {
   void SetUp() override {
     service_.SetStandingReply(SoapReply(kAnswer));
     proxy_.SetStandingReply(SoapReply(kAnswer));
+    // The service by another name than the proxy's: a WinHTTP that finds the
+    // proxy's host name in the URL talks to it as to the server.
+    service_url_ = "http://localhost:" + std::to_string(service_.port()) + "/RVWS/Service.asmx";
     Environ env{};
-    kolvarin_test::SetText(env.WSURL, service_.Url());
+    kolvarin_test::SetText(env.WSURL, service_url_);
     ASSERT_EQ(NVX_RVWS_SetEnviron(&env), 1);
     proxy_port_ = std::to_string(proxy_.port());
     proxy_address_ = "127.0.0.1:" + proxy_port_;
   }
-  void TearDown() override {
-    NVX_RVWS_SetProxyInfoA(0, "", "", "0", "", "");
-  }
+  void TearDown() override { NVX_RVWS_SetProxyInfoA(0, "", "", "0", "", ""); }
 
   int Ask() {
     std::memset(out_, 0, sizeof out_);
     return NVX_RVWS_GetRVWSMessage(1, out_);
   }
   // The request line of a request that went through the proxy.
-  std::string ThroughProxy() const { return "POST " + service_.Url() + " HTTP/1.1\r\n"; }
+  std::string ThroughProxy() const { return "POST " + service_url_ + " HTTP/1.1\r\n"; }
   bool CameThroughProxy(std::size_t i) const {
     return proxy_.Requests().at(i).rfind(ThroughProxy(), 0) == 0;
   }
 
   SoapServer service_;
   SoapServer proxy_;
+  std::string service_url_;
   std::string proxy_port_;
   std::string proxy_address_;
   char out_[512];
@@ -188,7 +190,7 @@ TEST_F(ProxyMode, TheMachinesDefaultConfigurationIsWinHttps) {
 
 TEST_F(ProxyMode, TheDefaultConfigurationsBypassListIsHonoured) {
   std::wstring proxy(proxy_address_.begin(), proxy_address_.end());
-  DefaultProxyConfiguration machine(proxy, L"127.0.0.1");
+  DefaultProxyConfiguration machine(proxy, L"localhost");
   ASSERT_TRUE(machine.ok());
   NVX_RVWS_SetProxyInfoA(1, nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(Ask(), 1) << ReadLastError();
@@ -241,9 +243,8 @@ class ConfigurationScript : public ProxyMode, public ::testing::WithParamInterfa
 TEST_P(ConfigurationScript, DecidesTheWay) {
   const ScriptCase& c = GetParam();
   SoapServer scripts;
-  scripts.SetStandingReply(
-      ScriptReply(ScriptAnswering(c.proxy ? "PROXY " + proxy_address_ : "DIRECT"),
-                  c.script_status));
+  scripts.SetStandingReply(ScriptReply(
+      ScriptAnswering(c.proxy ? "PROXY " + proxy_address_ : "DIRECT"), c.script_status));
   std::string url = scripts.Url("/proxy.pac");
   NVX_RVWS_SetProxyInfoA(19, url.c_str(), nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(Ask(), c.result);
@@ -284,7 +285,7 @@ TEST_F(ProxyMode, TheNamedProxyGetsTheCredentialsItAsksFor) {
   ASSERT_EQ(proxy_.RequestCount(), 2u);
   EXPECT_EQ(proxy_.Head(0).find("Proxy-Authorization:"), std::string::npos) << proxy_.Head(0);
   // user:secret
-  EXPECT_NE(proxy_.Head(1).find("Proxy-Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"),
+  EXPECT_NE((proxy_.Head(1) + "\r\n").find("\r\nProxy-Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"),
             std::string::npos)
       << proxy_.Head(1);
 }
@@ -293,7 +294,8 @@ TEST_F(ProxyMode, WithoutCredentialsTheProxyGetsEmptyBasicOnes) {
   NVX_RVWS_SetProxyInfoA(3, nullptr, "127.0.0.1", proxy_port_.c_str(), "", "");
   ASSERT_EQ(Ask(), 1) << ReadLastError();
   ASSERT_EQ(proxy_.RequestCount(), 1u);
-  EXPECT_NE(proxy_.Head(0).find("Proxy-Authorization: Basic Og==\r\n"), std::string::npos)
+  EXPECT_NE((proxy_.Head(0) + "\r\n").find("\r\nProxy-Authorization: Basic Og==\r\n"),
+            std::string::npos)
       << proxy_.Head(0);
 }
 

@@ -2,6 +2,8 @@
 // registry key HKEY_LOCAL_MACHINE\SOFTWARE\Halvorn Systems,Inc.\Kolvarin,
 // the proxy settings in Kolvarin.ini beside the DLL, read with the profile
 // functions, both once at load.
+#include "frame/settings.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/settings.h"
 #include "kolvarin.h"
 #include "platform/settings_file.h"
 #include "support/soap_server.h"
@@ -41,9 +42,9 @@ class MachineKey {
                           nullptr) == ERROR_SUCCESS;
     if (!ok_) return;
     for (const Value& v : values) {
-      ok_ = ok_ && RegSetValueExA(key, v.name, 0, v.type,
-                                  reinterpret_cast<const BYTE*>(v.bytes.data()),
-                                  static_cast<DWORD>(v.bytes.size())) == ERROR_SUCCESS;
+      ok_ = ok_ &&
+            RegSetValueExA(key, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
+                           static_cast<DWORD>(v.bytes.size())) == ERROR_SUCCESS;
     }
     RegCloseKey(key);
   }
@@ -95,23 +96,28 @@ TEST_P(RegistryTimeouts, AreReadAsThirtyTwoBitNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Win, RegistryTimeouts,
-    ::testing::Values(
-        KeyCase{"NoKey", {}, 600000, 600000, 600000},
-        KeyCase{"EmptyKey", {}, 600000, 600000, 600000},
-        KeyCase{"Dwords",
-                {{"ConnectTimeout", REG_DWORD, Dword(1000)},
-                 {"SendTimeout", REG_DWORD, Dword(0)},
-                 {"ReceiveTimeout", REG_DWORD, Dword(0xFFFFFFFF)}},
-                1000, 0, -1},
-        KeyCase{"TypeIgnored",
-                {{"ConnectTimeout", REG_BINARY, std::string("\xE8\x03", 2)},
-                 {"SendTimeout", REG_BINARY, Dword(2500)}},
-                1000, 2500, 600000},
-        KeyCase{"TooLargeOrEmptyIgnored",
-                {{"ConnectTimeout", REG_SZ, std::string("5000\0", 5)},
-                 {"SendTimeout", REG_BINARY, std::string()},
-                 {"ReceiveTimeout", REG_QWORD, std::string(8, '\x01')}},
-                600000, 600000, 600000}),
+    ::testing::Values(KeyCase{"NoKey", {}, 600000, 600000, 600000},
+                      KeyCase{"EmptyKey", {}, 600000, 600000, 600000},
+                      KeyCase{"Dwords",
+                              {{"ConnectTimeout", REG_DWORD, Dword(1000)},
+                               {"SendTimeout", REG_DWORD, Dword(0)},
+                               {"ReceiveTimeout", REG_DWORD, Dword(0xFFFFFFFF)}},
+                              1000,
+                              0,
+                              -1},
+                      KeyCase{"TypeIgnored",
+                              {{"ConnectTimeout", REG_BINARY, std::string("\xE8\x03", 2)},
+                               {"SendTimeout", REG_BINARY, Dword(2500)}},
+                              1000,
+                              2500,
+                              600000},
+                      KeyCase{"TooLargeOrEmptyIgnored",
+                              {{"ConnectTimeout", REG_SZ, std::string("5000\0", 5)},
+                               {"SendTimeout", REG_BINARY, std::string()},
+                               {"ReceiveTimeout", REG_QWORD, std::string(8, '\x01')}},
+                              600000,
+                              600000,
+                              600000}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 // A copy of Kolvarin.dll in a directory of its own, loaded while the object
@@ -164,13 +170,14 @@ TEST(ModuleSettings, KolvarinIniBesideTheDllNamesTheProxy) {
                                std::to_string(proxy.port()) + "\r\n");
   LoadedCopy library(dir);
   ASSERT_TRUE(library.ok()) << GetLastError();
+  // The service by another name than the proxy's (see proxy_modes_test.cc).
+  std::string url = "http://localhost:" + std::to_string(service.port()) + "/RVWS/Service.asmx";
   char out[512];
-  ASSERT_EQ(library.AskMessage(service.Url(), out), 1);
+  ASSERT_EQ(library.AskMessage(url, out), 1);
   EXPECT_STREQ(out, "answered");
   EXPECT_EQ(service.RequestCount(), 0u);
   ASSERT_EQ(proxy.RequestCount(), 1u);
-  EXPECT_EQ(proxy.Requests()[0].rfind("POST " + service.Url() + " HTTP/1.1\r\n", 0), 0u)
-      << proxy.Head(0);
+  EXPECT_EQ(proxy.Requests()[0].rfind("POST " + url + " HTTP/1.1\r\n", 0), 0u) << proxy.Head(0);
 }
 
 TEST(ModuleSettings, WithoutKolvarinIniTheRequestGoesDirectly) {

@@ -41,7 +41,7 @@ inline int iconv_close(iconv_t cd) {
 // Bytes of the character of code page cp at p (at most left), or 0 when no
 // valid character starts there.
 inline std::size_t kolvarin_iconv_char(UINT cp, const char* p, std::size_t left, wchar_t* out,
-                                      int* units) {
+                                       int* units) {
   for (std::size_t n = 1; n <= 4 && n <= left; ++n) {
     int got = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, p, static_cast<int>(n), out, 2);
     if (got > 0) {
@@ -65,9 +65,9 @@ inline std::size_t iconv(iconv_t cd, char** in, std::size_t* in_left, char** out
     }
     char bytes[8];
     BOOL defaulted = FALSE;
-    int n = WideCharToMultiByte(cd->to, cd->to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, units,
-                                bytes, sizeof bytes, nullptr,
-                                cd->to == CP_UTF8 ? nullptr : &defaulted);
+    int n =
+        WideCharToMultiByte(cd->to, cd->to == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, units,
+                            bytes, sizeof bytes, nullptr, cd->to == CP_UTF8 ? nullptr : &defaulted);
     if (n <= 0 || defaulted) {
       errno = EILSEQ;
       return static_cast<std::size_t>(-1);

@@ -1,13 +1,14 @@
 // The POSIX functions the shared test support uses, in their Windows forms:
 // included first in every C++ source of the Windows test build (-include),
 // so that tests/support and the tests compile unchanged.  Sockets are
-// Winsock's, started on first use; a socket descriptor is kept in an int,
-// as the support code keeps it.
+// Winsock's, started by the suite's entry (suite_entry.cc); a socket
+// descriptor is kept in an int, as the support code keeps it.
 #ifndef KOLVARIN_TESTS_WINDOWS_COMPAT_POSIX_COMPAT_H_
 #define KOLVARIN_TESTS_WINDOWS_COMPAT_POSIX_COMPAT_H_
 
 // Winsock's struct pollfd holds a SOCKET; the support code fills one from
 // an int.  Winsock's own goes under another name, and a POSIX one stands in.
+// clang-format off
 #define pollfd kolvarin_winsock_pollfd
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -15,14 +16,15 @@
 #include <windows.h>
 // winnls.h's GetGeoInfo would rename the library's own function of that name.
 #undef GetGeoInfo
+// clang-format on
 #include <io.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "posix_process.h"
-
 #include <cstddef>
 #include <mutex>
+
+#include "posix_process.h"
 
 struct pollfd {
   int fd;
@@ -93,7 +95,8 @@ inline char* mkdtemp(char* name) {
   std::size_t n = strlen(name);
   if (n < 6 || strcmp(name + n - 6, "XXXXXX") != 0) return nullptr;
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned long long x = GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 20);
+  unsigned long long x =
+      GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 20);
   for (int attempt = 0; attempt < 100; ++attempt) {
     for (int i = 0; i < 6; ++i) {
       x = x * 6364136223846793005ULL + 1442695040888963407ULL;

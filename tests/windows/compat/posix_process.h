@@ -5,11 +5,13 @@
 #ifndef KOLVARIN_TESTS_WINDOWS_COMPAT_POSIX_PROCESS_H_
 #define KOLVARIN_TESTS_WINDOWS_COMPAT_POSIX_PROCESS_H_
 
-#include <windows.h>
-#include <psapi.h>
+// clang-format off
+#include <windows.h>  // before psapi.h, which needs its types
+// clang-format on
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+#include <psapi.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -17,10 +19,10 @@
 #define SIGALRM 14
 #define SIGXFSZ 25
 
-#define WIFEXITED(status) (((status) & 0x7F) == 0)
+#define WIFEXITED(status) (((status)&0x7F) == 0)
 #define WEXITSTATUS(status) (((status) >> 8) & 0xFF)
-#define WIFSIGNALED(status) (((status) & 0x7F) != 0)
-#define WTERMSIG(status) ((status) & 0x7F)
+#define WIFSIGNALED(status) (((status)&0x7F) != 0)
+#define WTERMSIG(status) ((status)&0x7F)
 
 #define RLIMIT_FSIZE 1
 #define RLIMIT_AS 9
