@@ -14,6 +14,13 @@
 
 namespace kolvarin_bench {
 
+// Makes `url` the endpoint of the library's identities.
+inline void UseEndpoint(const std::string& url) {
+  Environ env{};
+  std::snprintf(env.WSURL, sizeof env.WSURL, "%s", url.c_str());
+  NVX_RVWS_SetEnviron(&env);
+}
+
 // Answers every request with `answer`, keeps only the last request, and
 // makes the server the library's endpoint.
 inline void ServeEveryRequest(kolvarin_test::SoapServer& server, const std::string& answer) {
@@ -21,9 +28,7 @@ inline void ServeEveryRequest(kolvarin_test::SoapServer& server, const std::stri
   reply.body = answer;
   server.SetStandingReply(reply);
   server.LimitRecord(1);
-  Environ env{};
-  std::snprintf(env.WSURL, sizeof env.WSURL, "%s", server.Url().c_str());
-  NVX_RVWS_SetEnviron(&env);
+  UseEndpoint(server.Url());
 }
 
 // Both sides of a ratio are repeated, and bench/run compares the fastest

@@ -3,7 +3,6 @@
 // the same bytes to the same loopback server (the parse with warm memory:
 // see bench_memory.h).
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "bench_memory.h"
 #include "exchange_bench.h"
 #include "kolvarin.h"
+#include "round_trip.h"
 #include "support/soap_server.h"
 
 namespace {
@@ -85,40 +85,19 @@ void BM_GeoInvoke(benchmark::State& state) {
   kolvarin_bench::ReportFaults(state, faults);
 }
 
-size_t Collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
 // The same bytes through libcurl alone, then parsed by pugixml alone.
 void BM_RoundTripAndParse(benchmark::State& state) {
   Fixture& f = Shared();
-  std::string url = f.server.Url();
-  long faults = kolvarin_bench::PageFaults();
-  for (auto _ : state) {
-    CURL* curl = curl_easy_init();
-    std::string body;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-type: text/xml; charset=\"utf-8\"");
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, f.request.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(f.request.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    pugi::xml_document document;
-    if (code != CURLE_OK ||
-        !document.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8)) {
-      state.SkipWithError("round trip failed");
-      break;
-    }
-    benchmark::DoNotOptimize(document.first_child());
-  }
-  kolvarin_bench::ReportFaults(state, faults);
+  kolvarin_bench::MeasureRoundTripAndParse(state, f.server.Url(), f.request,
+                                           kolvarin_bench::Parse::kCopy);
+}
+
+// Peak resident memory of a fresh process that makes one GeoInvoke of
+// 10,000 items, beside the answer's size.
+void BM_GeoInvokePeakMemory(benchmark::State& state) {
+  Fixture& f = Shared();
+  kolvarin_bench::ReportPeak(state, "geo_invoke", f.server.Url(),
+                             static_cast<double>(f.answer.size()));
 }
 
 BENCHMARK(BM_GeoInvoke)
@@ -131,7 +110,21 @@ BENCHMARK(BM_RoundTripAndParse)
     ->UseRealTime()
     ->Repetitions(10)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
+BENCHMARK(BM_GeoInvokePeakMemory)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The peak process: the items, then one call.
+void PrepareGeoInvoke(const std::string& url) {
+  kolvarin_bench::UseEndpoint(url);
+  FillItems();
+}
+
+bool CallGeoInvoke(const std::string& /*url*/) {
+  char message[256];
+  return NVX_RVWS_GeoInvoke("GEOCODE", message) == 1 && NVX_RVWS_GetGeoItemsCount() == kItems;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return kolvarin_bench::BenchMain(argc, argv, {{"geo_invoke", PrepareGeoInvoke, CallGeoInvoke}});
+}

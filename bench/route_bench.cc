@@ -1,7 +1,10 @@
 // Reading a large route answer: 100,000 shape points, 10,000 route nodes and
 // 1,000 locations through NVX_RVWS_CalcRoute from a loopback server, against
-// the time pugixml alone needs to parse the same bytes, with warm memory
-// (see bench_memory.h).
+// the time pugixml alone needs to parse the same bytes, and against a plain
+// libcurl round trip of the same bytes plus that parse (the parse with warm
+// memory: see bench_memory.h).  Then the peak resident memory of a fresh
+// process that makes the call, beside the answer's size and beside the peak
+// of a process that only receives the same answer with libcurl.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "bench_memory.h"
 #include "exchange_bench.h"
 #include "kolvarin.h"
+#include "round_trip.h"
 #include "support/soap_server.h"
 
 namespace {
@@ -61,18 +65,30 @@ std::string RouteAnswer() {
   return kolvarin_test::SoapReply(inner).body;
 }
 
+void AddLocs() {
+  NVX_RVWS_ClearLocs();
+  for (int i = 0; i < kLocs; ++i) {
+    Loc loc{};
+    std::snprintf(loc.Node, sizeof loc.Node, "N%d", i);
+    NVX_RVWS_AddLoc(&loc);
+  }
+}
+
+bool CalcRouteReadAll() {
+  return NVX_RVWS_CalcRoute() == 0 && NVX_RVWS_GetPntsCount() == kPnts &&
+         NVX_RVWS_GetRnsCount() == kRns && NVX_RVWS_GetLocsCount() == kLocs;
+}
+
 struct Fixture {
   Fixture() : answer(RouteAnswer()) {
     kolvarin_bench::KeptParserMemory::Install();
     kolvarin_bench::ServeEveryRequest(server, answer);
-    NVX_RVWS_ClearLocs();
-    for (int i = 0; i < kLocs; ++i) {
-      Loc loc{};
-      std::snprintf(loc.Node, sizeof loc.Node, "N%d", i);
-      NVX_RVWS_AddLoc(&loc);
-    }
+    AddLocs();
+    NVX_RVWS_CalcRoute();  // one call to learn the request bytes
+    request = server.Body(server.RequestCount() - 1);
   }
   std::string answer;
+  std::string request;
   kolvarin_test::SoapServer server;
 };
 
@@ -85,9 +101,7 @@ void BM_CalcRoute(benchmark::State& state) {
   Fixture& f = Shared();
   long faults = kolvarin_bench::PageFaults();
   for (auto _ : state) {
-    int result = NVX_RVWS_CalcRoute();
-    if (result != 0 || NVX_RVWS_GetPntsCount() != kPnts || NVX_RVWS_GetRnsCount() != kRns ||
-        NVX_RVWS_GetLocsCount() != kLocs) {
+    if (!CalcRouteReadAll()) {
       state.SkipWithError("CalcRoute did not read the whole answer");
       break;
     }
@@ -113,6 +127,31 @@ void BM_PugixmlParse(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.answer.size()));
 }
 
+// The same bytes through libcurl alone, then parsed in place by pugixml
+// alone, as the library parses them.  (Parsed from a copy, the round trip
+// and the parse of an answer this large hand megabytes back and forth to the
+// system on every round: thousands of page faults a round.)
+void BM_RoundTripAndParse(benchmark::State& state) {
+  Fixture& f = Shared();
+  kolvarin_bench::MeasureRoundTripAndParse(state, f.server.Url(), f.request,
+                                           kolvarin_bench::Parse::kInPlace);
+}
+
+// Peak resident memory of a fresh process that makes one NVX_RVWS_CalcRoute
+// on the answer, and (floor_bytes) of one that only receives the answer's
+// body with libcurl.
+void BM_CalcRoutePeakMemory(benchmark::State& state) {
+  Fixture& f = Shared();
+  kolvarin_bench::ReportPeak(state, "calc_route", f.server.Url(),
+                             static_cast<double>(f.answer.size()));
+  kolvarin_bench::Peak floor = kolvarin_bench::MeasurePeak("receive_only", f.server.Url());
+  if (!floor.ok) {
+    state.SkipWithError("the peak process that only receives failed");
+    return;
+  }
+  state.counters["floor_bytes"] = floor.peak_bytes;
+}
+
 BENCHMARK(BM_CalcRoute)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -123,7 +162,33 @@ BENCHMARK(BM_PugixmlParse)
     ->UseRealTime()
     ->Repetitions(10)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
+BENCHMARK(BM_RoundTripAndParse)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(10)
+    ->ComputeStatistics("min", kolvarin_bench::Fastest);
+BENCHMARK(BM_CalcRoutePeakMemory)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The peak processes: the route's locations, then one call; or only the
+// answer's body, received with libcurl.
+void PrepareCalcRoute(const std::string& url) {
+  kolvarin_bench::UseEndpoint(url);
+  AddLocs();
+}
+
+bool CallCalcRoute(const std::string& /*url*/) { return CalcRouteReadAll(); }
+
+void PrepareNothing(const std::string& /*url*/) {}
+
+bool ReceiveOnly(const std::string& url) {
+  std::string body;
+  return kolvarin_bench::RoundTrip(url, "<Envelope/>", &body) && !body.empty();
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return kolvarin_bench::BenchMain(argc, argv,
+                                   {{"calc_route", PrepareCalcRoute, CallCalcRoute},
+                                    {"receive_only", PrepareNothing, ReceiveOnly}});
+}

@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kolvarin.h"
 #include "sim/gazetteer.h"
@@ -52,6 +54,10 @@ constexpr char kTokyoOsaka[] =
     "<Locs><Loc><Lon>139.7036</Lon><Lat>35.6938</Lat></Loc>"
     "<Loc><Lon>135.5023</Lon><Lat>34.6937</Lat></Loc></Locs>";
 
+// The fastest repetition, which bench/run compares: on a shared machine a
+// slow spell only ever adds time.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 std::unique_ptr<httplib::Client> KeepAlive(int port) {
   auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
   client->set_keep_alive(true);
@@ -83,7 +89,13 @@ void BM_SimRoute(benchmark::State& state) {
   }
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_SimRoute)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SimRoute)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
 
 // The same route through NVX_RVWS_CalcRoute, which also reads the answer.
 void BM_SimRouteThroughLibrary(benchmark::State& state) {
@@ -110,7 +122,12 @@ void BM_SimRouteThroughLibrary(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_SimRouteThroughLibrary)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SimRouteThroughLibrary)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
 
 // Small requests one after another over one keep-alive connection, the
 // simulator serving with a single thread: requests a second.

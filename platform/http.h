@@ -139,8 +139,9 @@ HttpResponse HttpPost(const HttpRequest& request);
 // Storage for answer bodies: a body whose text is no longer needed gives its
 // storage back here, and the next exchange receives into it, so that a large
 // answer does not take fresh memory on every call.  One buffer is kept, the
-// larger one offered, and none larger than kBodyStorageMax bytes.
-constexpr std::size_t kBodyStorageMax = std::size_t{64} << 20;
+// larger one offered, and none larger than kBodyStorageMax bytes (room for
+// an answer of some 16 MB, whose string may have grown to twice its size).
+constexpr std::size_t kBodyStorageMax = std::size_t{32} << 20;
 void KeepBodyStorage(std::string body);
 // The capacity kept now (0: none).
 std::size_t BodyStorageKept();

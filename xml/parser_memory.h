@@ -14,8 +14,9 @@
 namespace kolvarin::xml {
 
 // Most bytes of freed blocks kept at any time; blocks freed beyond it go
-// back to the C library.
-constexpr std::size_t kParserMemoryKeptMax = std::size_t{64} << 20;
+// back to the C library.  Enough for the documents of a route of about
+// 100,000 points (see the memory section of docs/guide.md).
+constexpr std::size_t kParserMemoryKeptMax = std::size_t{32} << 20;
 
 // Routes the parser's allocations through the kept blocks.  Runs at load,
 // before any document exists.

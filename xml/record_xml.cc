@@ -263,10 +263,14 @@ void ReadPnt(pugi::xml_node node, Pnt* p) {
 void ReadPnts(const ResponseDocument& document, std::string_view path, std::vector<Pnt>* out) {
   out->clear();
   if (!document.root()) return;
-  ForEachSelected(document.root(), path, [out](pugi::xml_node node) {
-    out->emplace_back();
-    ReadPnt(node, &out->back());
-  });
+  // Counted first, so that the list takes exactly its room, once: growing
+  // by doubling would hold the old and the new block at once, megabytes
+  // each for a long route.
+  std::size_t count = ForEachSelected(document.root(), path, [](pugi::xml_node) {});
+  std::vector<Pnt>(count).swap(*out);
+  std::size_t i = 0;
+  ForEachSelected(document.root(), path,
+                  [out, &i](pugi::xml_node node) { ReadPnt(node, &(*out)[i++]); });
 }
 
 }  // namespace kolvarin::xml

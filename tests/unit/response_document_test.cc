@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "xml/record_xml.h"
 
 namespace {
 
@@ -375,6 +376,41 @@ TEST(ResponseDocumentShortcuts, AgreeWithThePlainRules) {
     EXPECT_EQ(ElementInt(doc.root()), ParseInt(text));
   }
   EXPECT_EQ(ElementInt(pugi::xml_node()), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Point lists.
+
+// The points of a long route are read into a list that takes exactly their
+// room, whatever the list held before: no block of twice the size, and no
+// room left from an earlier, longer answer.
+TEST(ReadPntsList, TakesExactlyTheRoomOfThePoints) {
+  const std::string points =
+      "<Pnt><Lon>1</Lon><Lat>2</Lat></Pnt>"
+      "<Pnt><Lat>4</Lat><Lon>3</Lon></Pnt>"
+      "<x/>"
+      "<Pnt><Lon>5</Lon></Pnt>";
+  for (std::size_t held : {std::size_t{0}, std::size_t{2}, std::size_t{1000}}) {
+    SCOPED_TRACE(held);
+    ResponseDocument doc;
+    ASSERT_TRUE(doc.Load("<r><Pnts>" + points + "</Pnts><Pnts>" + points + "</Pnts></r>"));
+    std::vector<Pnt> pnts(held);
+    kolvarin::xml::ReadPnts(doc, "Pnts/Pnt", &pnts);
+    ASSERT_EQ(pnts.size(), 6u);
+    EXPECT_EQ(pnts.capacity(), 6u);
+    const char* expected[6][2] = {{"1", "2"}, {"3", "4"}, {"5", ""},
+                                  {"1", "2"}, {"3", "4"}, {"5", ""}};
+    for (std::size_t i = 0; i < pnts.size(); ++i) {
+      EXPECT_STREQ(pnts[i].Lon, expected[i][0]) << i;
+      EXPECT_STREQ(pnts[i].Lat, expected[i][1]) << i;
+    }
+  }
+  ResponseDocument empty;
+  ASSERT_TRUE(empty.Load("<r><Pnts/></r>"));
+  std::vector<Pnt> none(5);
+  kolvarin::xml::ReadPnts(empty, "Pnts/Pnt", &none);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.capacity(), 0u);
 }
 
 // ---------------------------------------------------------------------------
