@@ -48,19 +48,33 @@ struct Progress {
   bool resend_refused = false;    // libcurl wanted to send the request again
 };
 
-// The connection kept between exchanges with keep_alive: the handle whose
-// connection cache holds it (one connection at most), and the sockets
+// The connection kept between exchanges with keep_alive: the multi handle
+// whose connection cache holds it (one connection at most), the easy handle
+// that keeps its TLS sessions, and the sockets
 // libcurl has open through it.  libcurl keeps the socket callbacks with each
 // connection, so this lives as long as the process.
 struct KeptConnection {
   static constexpr int kMaxSockets = 8;
   std::mutex mutex;
+  CURLM* multi = nullptr;  // its connection cache holds the connection
   CURL* handle = nullptr;
   std::string destination;  // where its connection goes (see Destination)
   curl_socket_t sockets[kMaxSockets] = {};
   int socket_count = 0;
   Progress* current = nullptr;  // the exchange running on the handle
 };
+
+// Closes the kept connection and its handles; the caller holds the mutex.
+void CloseKeptConnectionLocked(KeptConnection& kept) {
+  if (kept.handle != nullptr) {
+    curl_easy_cleanup(kept.handle);
+    kept.handle = nullptr;
+  }
+  if (kept.multi != nullptr) {
+    curl_multi_cleanup(kept.multi);  // closes its connection
+    kept.multi = nullptr;
+  }
+}
 
 KeptConnection& Kept() {
   static KeptConnection kept;
@@ -192,6 +206,18 @@ size_t OnHeader(char* /*data*/, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// What is left of the time-out that applies now: the send time-out while
+// the request goes out, the receive time-out while its answer is awaited or
+// coming in, each counted from the last progress.  While connecting, and
+// without a limit, Clock::duration::max() (libcurl applies the connect
+// time-out itself).
+Clock::duration IdleTimeLeft(const Progress& p, Clock::time_point now) {
+  if (p.uploaded == 0 && !p.upload_done) return Clock::duration::max();
+  int limit = p.upload_done ? p.request->receive_timeout_ms : p.request->send_timeout_ms;
+  if (limit <= 0) return Clock::duration::max();
+  return p.last_activity + std::chrono::milliseconds(limit) - now;
+}
+
 // Tells the caller's progress callback, and enforces the send and receive
 // time-outs: the time without progress while the request is going out, and
 // while its answer is awaited or coming in.
@@ -219,16 +245,57 @@ int OnProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t 
       return 1;  // abort
     }
   }
-  if (ulnow == 0 && !p->upload_done) {
-    // Still connecting: the connect time-out applies.
-    return 0;
-  }
-  int limit = p->upload_done ? p->request->receive_timeout_ms : p->request->send_timeout_ms;
-  if (limit > 0 && now - p->last_activity > std::chrono::milliseconds(limit)) {
+  if (IdleTimeLeft(*p, now) < Clock::duration::zero()) {
     p->timed_out = true;
     return 1;  // abort
   }
   return 0;
+}
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
+
+// Runs the transfer of `c` on `multi` to its end.  libcurl alone would wake
+// up only once a second to see whether the send or receive time-out has
+// passed; this loop wakes up when it passes, so that the time-outs act to
+// the millisecond, and still at least once a second for the progress
+// callback.
+CURLcode Perform(CURLM* multi, CURL* c, Progress* progress) {
+  if (curl_multi_add_handle(multi, c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    CURLMcode step = curl_multi_perform(multi, &running);
+    if (step != CURLM_OK) {
+      result = step == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_SEND_ERROR;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == c) {
+          result = message->data.result;
+        }
+      }
+      break;
+    }
+    Clock::duration idle = IdleTimeLeft(*progress, Clock::now());
+    if (idle < Clock::duration::zero()) {
+      progress->timed_out = true;
+      result = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    constexpr Clock::duration kMaxWait = std::chrono::seconds(1);
+    // Rounded up, so that the wait does not end just before the time-out.
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(idle, kMaxWait)) +
+                std::chrono::milliseconds(1);
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+  }
+  // Taken off in the middle of a transfer, its connection is closed.
+  curl_multi_remove_handle(multi, c);
+  return result;
 }
 
 int ErrorNumber(CURLcode code) {
@@ -320,10 +387,7 @@ void ReleaseBodyStorage() {
 void CloseKeptConnection() {
   KeptConnection& kept = Kept();
   std::lock_guard<std::mutex> lock(kept.mutex);
-  if (kept.handle != nullptr) {
-    curl_easy_cleanup(kept.handle);  // closes its connection
-    kept.handle = nullptr;
-  }
+  CloseKeptConnectionLocked(kept);
 }
 
 void InitializeHttp() {
@@ -428,25 +492,30 @@ HttpResponse HttpPost(const HttpRequest& request) {
   bool keep = request.keep_alive && kept_lock.try_lock();
   if (!request.keep_alive) CloseKeptConnection();
   CurlPtr<CURL> own;
+  MultiPtr own_multi;
   bool stale = false;
   if (keep) {
     std::string destination = Destination(url, request);
-    if (kept.handle != nullptr && destination != kept.destination) {
-      curl_easy_cleanup(kept.handle);
-      kept.handle = nullptr;
+    if (kept.handle != nullptr && (destination != kept.destination || kept.multi == nullptr)) {
+      CloseKeptConnectionLocked(kept);
     }
     if (kept.handle == nullptr) {
+      CloseKeptConnectionLocked(kept);  // what a failed start may have left
       kept.handle = curl_easy_init();
+      kept.multi = curl_multi_init();
+      if (kept.multi != nullptr) curl_multi_setopt(kept.multi, CURLMOPT_MAXCONNECTS, 1L);
       kept.destination.swap(destination);
     } else {
-      curl_easy_reset(kept.handle);  // keeps its connection and TLS sessions
+      curl_easy_reset(kept.handle);  // keeps its TLS sessions; the multi, the connection
       stale = KeptConnectionStale(kept);
     }
   } else {
     own.reset(curl_easy_init());
+    own_multi.reset(curl_multi_init());
   }
   CURL* c = keep ? kept.handle : own.get();
-  if (c == nullptr) {
+  CURLM* multi = keep ? kept.multi : own_multi.get();
+  if (c == nullptr || multi == nullptr) {
     response.error = kHttpConnectionAborted;
     return response;
   }
@@ -455,6 +524,9 @@ HttpResponse HttpPost(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_POST, 1L);
+  // The services speak HTTP/1.1; libcurl would otherwise offer HTTP/2 to a
+  // TLS server.
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
 
@@ -512,7 +584,6 @@ HttpResponse HttpPost(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
   }
   if (keep) {
-    curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &kept);
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, OnCloseSocket);
@@ -527,7 +598,7 @@ HttpResponse HttpPost(const HttpRequest& request) {
   }
 
   if (keep) kept.current = &progress;
-  CURLcode code = curl_easy_perform(c);
+  CURLcode code = Perform(multi, c, &progress);
   if (keep) {
     kept.current = nullptr;
     // The kept handle outlives this exchange: nothing of it may call back

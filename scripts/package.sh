@@ -13,10 +13,13 @@ BUILD=build-package
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" -j2 >/dev/null
+echo "package: built in ${SECONDS}s"
+SECONDS=0
 rm -rf "$BUILD/package"
 (cd "$BUILD" && cpack -G DEB >/dev/null)
 deb=$(ls "$BUILD"/package/kolvarin_*.deb)
-echo "package: $deb"
+echo "package: $deb, made in ${SECONDS}s"
+SECONDS=0
 
 fail() { echo "package: $*" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -62,4 +65,4 @@ timeout 60 /usr/bin/kolvarin --url "$url" straight-line 139.6917,35.6895 135.502
   >"$work/out" || fail "the installed tool failed"
 grep -q 135.502300 "$work/out" || fail "the installed tool printed no result"
 pkg-config --modversion kolvarin >/dev/null || fail "pkg-config does not find the installed library"
-echo "package: installed with dpkg -i, ran, removed"
+echo "package: installed with dpkg -i and ran in ${SECONDS}s; removing it"

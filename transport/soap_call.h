@@ -40,9 +40,10 @@ struct ConnectionOptions {
 // more (otherwise 600000 ms each); the total time-out as the limits say,
 // by default the sum of the three (no bound when one of them is 0); the
 // connection features as they are.  Trace and progress are left empty.
+// Every setting is asked for, so that none can be forgotten.
 ConnectionOptions ConnectionOptionsFor(const ProxySettings& proxy, const Timeouts& timeouts,
-                                       const ExchangeLimits& limits = ExchangeLimits(),
-                                       const ConnectionFeatures& features = ConnectionFeatures());
+                                       const ExchangeLimits& limits,
+                                       const ConnectionFeatures& features);
 
 // A request ready to go.
 struct SoapRequest {

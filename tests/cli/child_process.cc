@@ -111,6 +111,7 @@ ChildResult RunChild(const ChildOptions& options) {
   close(err_pipe[1]);
 
   ChildResult result;
+  Clock::time_point interrupted_at;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
@@ -126,6 +127,12 @@ ChildResult RunChild(const ChildOptions& options) {
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (i == 1 && options.interrupt_when && !result.interrupted &&
+            options.interrupt_when(result.err)) {
+          kill(pid, SIGINT);
+          result.interrupted = true;
+          interrupted_at = Clock::now();
+        }
       } else if (n == 0 || errno != EINTR) {
         // End of a pipe, or EIO once no process holds the terminal.
         close(fds[i].fd);
@@ -138,6 +145,10 @@ ChildResult RunChild(const ChildOptions& options) {
     if (f.fd >= 0) close(f.fd);
   }
   result.status = Reap(pid, deadline, &result.timed_out);
+  if (result.interrupted) {
+    result.after_interrupt =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - interrupted_at);
+  }
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ struct ChildOptions {
   // Standard error on a pseudo-terminal instead of a pipe.
   bool stderr_on_terminal = false;
   std::chrono::milliseconds bound{30000};
+  // Sends the child SIGINT (once) as soon as what it has written to
+  // standard error satisfies this.
+  std::function<bool(const std::string& err)> interrupt_when;
 };
 
 struct ChildResult {
@@ -29,6 +33,9 @@ struct ChildResult {
   bool timed_out = false;
   std::string out;
   std::string err;
+  bool interrupted = false;  // SIGINT was sent
+  // From SIGINT to the child's end.
+  std::chrono::milliseconds after_interrupt{0};
 };
 
 // Runs the program, collecting its standard output and error, and kills it

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -310,11 +312,11 @@ std::string Columns(const std::string& line, std::size_t from, std::size_t to) {
   return piece.substr(first, piece.find_last_not_of(' ') - first + 1);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text, char end_of_line = '\n') {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find(end_of_line, start);
     if (end == std::string::npos) end = text.size();
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
@@ -1017,6 +1019,148 @@ TEST(CliProgress, ShowsOnATerminalWhileTheServiceIsAsked) {
   ChildResult piped = Kolvarin(args);
   EXPECT_EQ(piped.status, 0) << Describe(piped);
   EXPECT_EQ(piped.err, "");
+}
+
+// The figures of a line of --progress: "kolvarin: NAME: sent S of T bytes,
+// received R[ of E] bytes...", and what follows them.
+struct ProgressFigures {
+  long long sent = -1;
+  long long to_send = -1;
+  long long received = -1;
+  long long expected = -1;  // -1: not shown
+  std::string rest;
+};
+
+std::optional<ProgressFigures> ParseProgress(const std::string& line) {
+  const std::size_t at = line.find(": sent ");
+  if (line.rfind("kolvarin: ", 0) != 0 || at == std::string::npos) return std::nullopt;
+  ProgressFigures f;
+  int used = 0;
+  if (std::sscanf(line.c_str() + at, ": sent %lld of %lld bytes, received %lld%n", &f.sent,
+                  &f.to_send, &f.received, &used) != 3) {
+    return std::nullopt;
+  }
+  std::string rest = line.substr(at + static_cast<std::size_t>(used));
+  int of = 0;
+  if (std::sscanf(rest.c_str(), " of %lld bytes%n", &f.expected, &of) == 1 && of > 0) {
+    rest = rest.substr(static_cast<std::size_t>(of));
+  } else if (rest.rfind(" bytes", 0) == 0) {
+    f.expected = -1;
+    rest = rest.substr(6);
+  } else {
+    return std::nullopt;
+  }
+  f.rest = rest;
+  return f;
+}
+
+// The number after `label` (any case) in the first head of the trace that
+// begins with `head`; -1 when there is none.
+long long NumberInTrace(const std::string& trace, const std::string& head,
+                        const std::string& label) {
+  std::string lower = trace;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::size_t at = trace.find(head);
+  if (at == std::string::npos) return -1;
+  at = lower.find(label, at);
+  return at == std::string::npos ? -1 : std::atoll(trace.c_str() + at + label.size());
+}
+
+// --progress: the bytes of the exchange, also where standard error is no
+// terminal; the last line gives the whole request and the whole answer, as
+// the trace shows them going over the wire.
+TEST(CliProgress, BytesReachTheWholeRequestAndAnswer) {
+  Simulator simulator;
+  std::vector<std::string> args = Connect(simulator.url());
+  for (const char* a : {"--progress", "--trace", "route", "139.7671,35.6812", "135.5023,34.6937"}) {
+    args.push_back(a);
+  }
+  ChildResult r = Kolvarin(args);
+  ASSERT_EQ(r.status, 0) << Describe(r);
+  const long long request = NumberInTrace(r.err, "trace request: POST ", "content-length: ");
+  const long long answer = NumberInTrace(r.err, "trace response: HTTP/1.1 200", "content-length: ");
+  ASSERT_GT(request, 0) << r.err;
+  ASSERT_GT(answer, 1000) << r.err;
+  // The last line of the output is the last state of the exchange.
+  ASSERT_GE(r.err.size(), 2u);
+  ASSERT_EQ(r.err.back(), '\n');
+  const std::string last = Lines(r.err).back();
+  EXPECT_EQ(last.rfind("kolvarin: CalcRoute: ", 0), 0u) << r.err;
+  std::optional<ProgressFigures> f = ParseProgress(last);
+  ASSERT_TRUE(f) << last;
+  EXPECT_EQ(f->sent, request);
+  EXPECT_EQ(f->to_send, request);
+  EXPECT_EQ(f->received, answer);
+  EXPECT_EQ(f->expected, answer);
+  EXPECT_EQ(f->rest.rfind(" (100%), ", 0), 0u) << last;
+}
+
+// On a terminal the line is rewritten in place, with a spinner while the
+// size of the answer is not known, and erased at the end.
+TEST(CliProgress, BytesOnATerminalAreRewrittenAndErased) {
+  Simulator slow({"--delay", "1500"});
+  std::vector<std::string> args = Connect(slow.url());
+  for (const char* a : {"--progress", "straight-line", "139.7671,35.6812", "135.5023,34.6937"}) {
+    args.push_back(a);
+  }
+  ChildResult r = Kolvarin(args, {}, true);
+  ASSERT_EQ(r.status, 0) << Describe(r);
+  EXPECT_EQ(r.err.find('\n'), std::string::npos) << r.err;
+  bool waiting_shown = false;
+  std::size_t widest = 0;
+  for (const std::string& piece : Lines(r.err, '\r')) {
+    if (piece.rfind("kolvarin: ", 0) != 0) continue;
+    widest = std::max(widest, piece.size());
+    std::optional<ProgressFigures> f = ParseProgress(piece);
+    ASSERT_TRUE(f) << piece;
+    EXPECT_EQ(piece.rfind("kolvarin: CalcStraightLine: ", 0), 0u) << piece;
+    // The request sent, the answer awaited: a spinner turns.
+    if (f->sent == f->to_send && f->received == 0 && f->expected == -1 && f->rest.size() > 3 &&
+        f->rest[0] == ' ' && std::string("|/-\\").find(f->rest[1]) != std::string::npos &&
+        f->rest.compare(2, 2, ", ") == 0) {
+      waiting_shown = true;
+    }
+  }
+  EXPECT_TRUE(waiting_shown) << r.err;
+  // Blanks as wide as the widest line, then the cursor back at the start.
+  const std::string erase = "\r" + std::string(widest, ' ') + "\r";
+  ASSERT_GT(widest, 0u);
+  ASSERT_GE(r.err.size(), erase.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - erase.size()), erase) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl-C cancels the call in flight: the tool ends at once with the
+// library's failure of a cancelled exchange, long before the slow service
+// would have answered.
+
+TEST(CliCancel, CtrlCWhileTheAnswerIsAwaitedEndsTheCall) {
+  Simulator never({"--delay", "120000"});
+  ChildOptions options;
+  // Time-outs far beyond the bound on the tool's end below.
+  options.args = {KOLVARIN_CLI_PATH, "--url", never.url(), "--user", "demo", "--timeout", "100000"};
+  for (const char* a : {"--progress", "route", "139.7671,35.6812", "139.7006,35.6896"}) {
+    options.args.push_back(a);
+  }
+  // Once the whole request has gone out.
+  options.interrupt_when = [](const std::string& err) {
+    for (const std::string& line : Lines(err)) {
+      std::optional<ProgressFigures> f = ParseProgress(line);
+      if (f && f->sent > 0 && f->sent == f->to_send && f->received == 0) return true;
+    }
+    return false;
+  };
+  options.bound = std::chrono::seconds(60);
+  ChildResult r = RunChild(options);
+  ASSERT_TRUE(r.interrupted) << Describe(r);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1) << Describe(r);
+  EXPECT_LT(r.after_interrupt, std::chrono::seconds(5));
+  const std::string failure =
+      "kolvarin: route failed: 5006 接続時エラー：レスポンスが不正です (cancelled)\n";
+  EXPECT_NE(r.err.find(failure), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

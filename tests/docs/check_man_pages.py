@@ -96,7 +96,8 @@ def check_roff(name, section, roff, problems):
     if headings[:1] != ["NAME"]:
         problems.append(f"{who}: its first section is not NAME")
     else:
-        after = lines[lines.index(".SH NAME") + 1]
+        after = next(lines[i + 1] for i, line in enumerate(lines)
+                     if line in (".SH NAME", '.SH "NAME"'))
         if not after.startswith(name.replace("-", "\\-") + " \\- ") and \
                 not after.startswith(name + " \\- "):
             problems.append(f"{who}: its NAME line {after!r} is not '{name} \\- ...'")

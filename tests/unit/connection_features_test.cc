@@ -78,7 +78,8 @@ TEST(ConnectionFeatures, GoIntoTheOptionsOfAnExchange) {
     }
   }
   kolvarin::transport::ConnectionOptions defaults =
-      kolvarin::transport::ConnectionOptionsFor(kolvarin::ProxySettings(), kolvarin::Timeouts());
+      kolvarin::transport::ConnectionOptionsFor(kolvarin::ProxySettings(), kolvarin::Timeouts(),
+                                                kolvarin::ExchangeLimits(), ConnectionFeatures());
   EXPECT_FALSE(defaults.keep_alive);
   EXPECT_FALSE(defaults.compression);
 }

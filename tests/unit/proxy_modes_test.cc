@@ -166,6 +166,24 @@ TEST_F(ProxyModesTest, ScriptModeAnswerOtherThan200) {
   EXPECT_FALSE(LastCameThroughProxy());
 }
 
+// A request that goes direct carries the empty Basic credentials of the
+// header table, whatever proxy credentials are set: the caller's user name
+// and password go to a proxy alone, never to the service.
+TEST_F(ProxyModesTest, ProxyCredentialsNeverReachTheService) {
+  ConnectionOptions options = ScriptOptions(ServeScript(ScriptAnswering("DIRECT")));
+  options.user_name = u"someone";
+  options.password = u"pa55-secret";
+  Outcome out = Send(options);
+  EXPECT_EQ(out.result, 1);
+  ASSERT_EQ(Sent(), 1u);
+  const std::string request = service_.Requests()[0];
+  EXPECT_FALSE(LastCameThroughProxy());
+  EXPECT_NE(request.find("\r\nProxy-Authorization: Basic Og==\r\n"), std::string::npos) << request;
+  for (const char* secret : {"someone", "pa55-secret", "c29tZW9uZTpwYTU1LXNlY3JldA=="}) {
+    EXPECT_EQ(request.find(secret), std::string::npos) << secret << "\n" << request;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Credentials go to the proxy a script or the settings chose.
 

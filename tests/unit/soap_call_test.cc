@@ -3,8 +3,13 @@
 // server runs on 127.0.0.1 in the test itself.
 #include "transport/soap_call.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -13,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/error.h"
@@ -343,6 +349,29 @@ TEST_F(SoapCallTest, ServerThatNeverAnswersTimesOut) {
   EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
+// The receive time-out acts to the millisecond, not to the next second: the
+// exchange ends soon after it, before the answer began and after.
+TEST_F(SoapCallTest, ReceiveTimeOutActsToTheMillisecond) {
+  for (Reply::Kind kind : {Reply::Kind::kSilent, Reply::Kind::kStallAfterHead}) {
+    for (int timeout : {150, 400, 1250}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " + std::to_string(timeout));
+      SoapServer server;
+      Reply reply = SoapReply("<R/>");
+      reply.kind = kind;
+      server.Push(reply);
+      ConnectionOptions options = Options();
+      options.receive_timeout = timeout;
+      auto start = std::chrono::steady_clock::now();
+      Outcome out = Call(options, server.Url());
+      auto elapsed = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(out.result, kind == Reply::Kind::kSilent ? 5006 : 5008);
+      EXPECT_EQ(out.status, 12002);
+      EXPECT_GE(elapsed, std::chrono::milliseconds(timeout));
+      EXPECT_LT(elapsed, std::chrono::milliseconds(timeout + 500));
+    }
+  }
+}
+
 TEST_F(SoapCallTest, ZeroTimeOutsMeanNoLimit) {
   SoapServer server;
   server.Push(SoapReply("<R/>"));
@@ -597,7 +626,8 @@ TEST(ConnectionOptionsFor, ProxyFieldsOnlyWithBit1) {
     state.proxy.port = 8080;
     state.proxy.user_name = u"user";
     state.proxy.password = u"pass";
-    ConnectionOptions options = ConnectionOptionsFor(state.proxy, state.timeouts);
+    ConnectionOptions options =
+        ConnectionOptionsFor(state.proxy, state.timeouts, state.limits, state.features);
     bool copied = (setting & 1) != 0;
     EXPECT_EQ(options.setting, copied ? setting : 0);
     EXPECT_EQ(options.auto_script_url, copied ? u"http://127.0.0.1/p.pac" : u"");
@@ -620,7 +650,8 @@ TEST(ConnectionOptionsFor, TimeOutsOnlyWhenNoneIsNegative) {
   for (const Case& c : cases) {
     kolvarin::SessionState state;
     state.timeouts = c.in;
-    ConnectionOptions options = ConnectionOptionsFor(state.proxy, state.timeouts);
+    ConnectionOptions options =
+        ConnectionOptionsFor(state.proxy, state.timeouts, state.limits, state.features);
     EXPECT_EQ(options.connect_timeout, c.connect);
     EXPECT_EQ(options.send_timeout, c.send);
     EXPECT_EQ(options.receive_timeout, c.receive);
@@ -646,8 +677,8 @@ TEST(ConnectionOptionsFor, TotalTimeOutAndAnswerSize) {
     kolvarin::ExchangeLimits limits;
     limits.total_timeout = c.total_setting;
     limits.max_answer_size = c.size_setting;
-    ConnectionOptions options =
-        ConnectionOptionsFor(kolvarin::ProxySettings(), c.timeouts, limits);
+    ConnectionOptions options = ConnectionOptionsFor(kolvarin::ProxySettings(), c.timeouts, limits,
+                                                     kolvarin::ConnectionFeatures());
     EXPECT_EQ(options.total_timeout, c.total) << c.timeouts.connect << " " << c.total_setting;
     EXPECT_EQ(options.max_answer_size, c.size);
   }
@@ -687,6 +718,104 @@ TEST_F(SoapCallTlsTest, HttpsUrlUsesTlsOnAnyPort) {
   ASSERT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(server.Body(0), CalcRouteEnvelope(url));
   EXPECT_EQ(Lines(server.Head(0))[5], "Proxy-Authorization: Basic Og==");
+}
+
+// The protocols a TLS client offers (ALPN), as one TLS server on 127.0.0.1
+// sees them in its one exchange, which it answers with a SOAP answer.
+class AlpnRecorder {
+ public:
+  AlpnRecorder(const std::string& cert_file, const std::string& key_file) {
+    context_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(context_, cert_file.c_str());
+    SSL_CTX_use_PrivateKey_file(context_, key_file.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_set_alpn_select_cb(context_, Select, this);
+    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), size);
+    listen(listen_fd_, 1);
+    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~AlpnRecorder() {
+    shutdown(listen_fd_, SHUT_RDWR);
+    thread_.join();
+    close(listen_fd_);
+    SSL_CTX_free(context_);
+  }
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/RVWS/"; }
+  // "h2,http/1.1" and the like; "" when the client offered none.
+  std::string Offered() const { return offered_; }
+
+ private:
+  // Takes HTTP/1.1 when it is offered, as a server that also speaks HTTP/2
+  // takes HTTP/2 when that is.
+  static int Select(SSL*, const unsigned char** out, unsigned char* out_size,
+                    const unsigned char* in, unsigned int in_size, void* self) {
+    auto* recorder = static_cast<AlpnRecorder*>(self);
+    static const unsigned char kHttp11[] = {'h', 't', 't', 'p', '/', '1', '.', '1'};
+    for (unsigned int i = 0; i < in_size; i += 1u + in[i]) {
+      std::string name(reinterpret_cast<const char*>(in + i + 1), in[i]);
+      recorder->offered_ += (recorder->offered_.empty() ? "" : ",") + name;
+      if (name == "http/1.1") {
+        *out = kHttp11;
+        *out_size = sizeof kHttp11;
+      }
+    }
+    return *out_size != 0 ? SSL_TLSEXT_ERR_OK : SSL_TLSEXT_ERR_NOACK;
+  }
+  void Serve() {
+    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+      std::string request;
+      char buffer[4096];
+      int n;
+      // The head, then as much of the body as it announces.
+      while (request.find("\r\n\r\n") == std::string::npos &&
+             (n = SSL_read(ssl, buffer, sizeof buffer)) > 0) {
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      std::size_t length_at = kolvarin_test::Lower(request).find("content-length: ");
+      std::size_t body_at = request.find("\r\n\r\n");
+      if (length_at != std::string::npos && body_at != std::string::npos) {
+        std::size_t want = body_at + 4 + std::stoul(request.substr(length_at + 16));
+        while (request.size() < want && (n = SSL_read(ssl, buffer, sizeof buffer)) > 0) {
+          request.append(buffer, static_cast<std::size_t>(n));
+        }
+      }
+      const std::string body = kolvarin_test::SoapReply("<R/>").body;
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                 body;
+      SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+      SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    close(fd);
+  }
+
+  SSL_CTX* context_ = nullptr;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::string offered_;
+  std::thread thread_;
+};
+
+// The services speak HTTP/1.1: a TLS server is offered nothing else, so a
+// server that also speaks HTTP/2 answers in HTTP/1.1.
+TEST_F(SoapCallTlsTest, OffersOnlyHttp11) {
+  Set("SSL_CERT_FILE", certs_.ca_file);
+  AlpnRecorder server(certs_.cert_file, certs_.key_file);
+  Outcome out = Call(Options(), server.Url());
+  EXPECT_EQ(out.result, 1);
+  EXPECT_EQ(out.response, kolvarin_test::SoapReply("<R/>").body);
+  EXPECT_EQ(server.Offered(), "http/1.1");
 }
 
 TEST_F(SoapCallTlsTest, ServerOfAnUnknownAuthorityIsRefused) {

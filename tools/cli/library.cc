@@ -1,60 +1,9 @@
 #include "library.h"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "progress.h"
 
 namespace kolvarin_cli {
 namespace {
-
-// The line "kolvarin: NAME: N s" on standard error, rewritten every second
-// while an exchange lasts and erased at its end.  Only on a terminal.
-class Progress {
- public:
-  explicit Progress(std::string name) : name_(std::move(name)) {
-    if (isatty(STDERR_FILENO) == 1) thread_ = std::thread([this] { Run(); });
-  }
-  ~Progress() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-    if (shown_ > 0) Write("\r" + std::string(shown_, ' ') + "\r");
-  }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
- private:
-  void Run() {
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (long seconds = 1;; ++seconds) {
-      if (wake_.wait_until(lock, start + std::chrono::seconds(seconds), [this] { return done_; })) {
-        return;
-      }
-      std::string line = "kolvarin: " + name_ + ": " + std::to_string(seconds) + " s";
-      shown_ = DisplayWidth(line);
-      Write("\r" + line);
-    }
-  }
-  static void Write(const std::string& text) {
-    ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
-    (void)ignored;
-  }
-
-  std::string name_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::size_t shown_ = 0;
-  std::thread thread_;
-};
 
 struct LastError {
   int code = 0;
@@ -95,7 +44,7 @@ int Call(const std::string& name, Success success, const std::function<int()>& c
   const LastError before = ReadLastError();
   int result;
   {
-    std::optional<Progress> progress;
+    std::optional<ProgressLine> progress;
     if (exchange) progress.emplace(name);
     result = call();
   }

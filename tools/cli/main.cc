@@ -1,6 +1,5 @@
 // kolvarin: the command-line tool over the library's C interface.
 #include <CLI/CLI.hpp>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -12,6 +11,7 @@
 #include "errors.h"
 #include "kolvarin.h"
 #include "output.h"
+#include "progress.h"
 
 namespace kolvarin_cli {
 namespace {
@@ -28,8 +28,12 @@ constexpr char kFooter[] =
     "usage error.\n\n"
     "Output: aligned tables, or JSON with --json: one key per part of the result (Locs, Pnts, "
     "NWInfo, ...), each record an object keyed by its field names (Lon, Lat, Dist, Time, ...); "
-    "texts are strings as the record holds them, integers and distances numbers.  A progress "
-    "line shows on standard error while the service is asked, when it is a terminal.\n\n"
+    "texts are strings as the record holds them, integers and distances numbers.\n\n"
+    "Progress: while the service is asked, standard error shows the seconds waited when it is "
+    "a terminal; with --progress, the bytes sent and received, also when it is not a terminal "
+    "(a line each second there, and the last state at the end).  Ctrl-C cancels the call in "
+    "flight: it fails as a cancelled exchange (its message carries the error number 12017 "
+    "when the request had not gone out yet) and the tool ends with status 1.\n\n"
     "Exit status: 0 success; 1 the library reported a failure (standard error shows its code "
     "and message: \"kolvarin: route failed: 5200 <message>\"); 2 a usage error; 3 the tool "
     "itself failed.\n\n";
@@ -52,15 +56,6 @@ int AnswerMessageBox(const char*, const char*, int buttons, void* context) {
   const Context* c = static_cast<const Context*>(context);
   if (buttons == 1 && !c->force) return 2;
   return 1;
-}
-
-// Ctrl-C during an exchange cancels it: the call then fails as a cancelled
-// exchange (status 12017) and the tool ends as on any failure.
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) { interrupted = 1; }
-int CancelOnInterrupt(long long /*sent*/, long long /*to_send*/, long long /*received*/,
-                      long long /*expected*/, void* /*context*/) {
-  return interrupted != 0 ? 1 : 0;
 }
 
 // --trace: every event of every exchange on stderr, as the library gives it
@@ -97,6 +92,11 @@ int Run(int argc, char** argv) {
                "Write every exchange to stderr as it went over the wire: the call, the proxy "
                "chosen, the request and the answer, the timings and the result (the account's "
                "UUID, passwords and authorization values masked)");
+
+  bool progress = false;
+  app.add_flag("--progress", progress,
+               "Show the bytes sent and received while the service is asked, on standard error, "
+               "also when it is not a terminal");
 
   using Runner = std::function<std::vector<Section>(Context&)>;
   std::map<const CLI::App*, std::pair<const Command*, Runner>> chosen;
@@ -144,8 +144,7 @@ int Run(int argc, char** argv) {
     explicit HandlerScope(Context* c) { NVX_SetMessageBoxHandler(AnswerMessageBox, c); }
     ~HandlerScope() { NVX_SetMessageBoxHandler(nullptr, nullptr); }
   } handler_scope(&context);
-  std::signal(SIGINT, OnInterrupt);
-  NVX_SetProgressHandler(CancelOnInterrupt, nullptr);
+  InstallProgress(progress ? ProgressDisplay::kBytes : ProgressDisplay::kSeconds);
   if (trace) NVX_SetTraceHandler(WriteTrace, nullptr);
   try {
     context.environ = ApplyConnection(connection);
@@ -164,7 +163,8 @@ int Run(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::cerr << "kolvarin: " << command.path << ": " << e.what() << '\n';
     return kExitUsage;
-  } catch (const LibraryFailure& e) {
+  } catch (LibraryFailure& e) {
+    if (Interrupted()) e.set_note(e.note().empty() ? "cancelled" : e.note() + "; cancelled");
     std::cerr << "kolvarin: " << command.path << " failed: " << e.code() << ' ' << e.message();
     if (!e.note().empty()) std::cerr << " (" << e.note() << ')';
     std::cerr << '\n';
