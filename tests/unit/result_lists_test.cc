@@ -126,8 +126,12 @@ class FilledResultList : public testing::Test {
   static constexpr int kCount = 3;
 
   void SetUp() override {
+    // The session is process-wide: start from an empty list whatever an
+    // earlier test in this process left in it.
+    List::Stored().clear();
     for (int i = 0; i < kCount; ++i) List::Stored().push_back(List::Make(i, true));
   }
+  void TearDown() override { List::Stored().clear(); }
   static std::string Expected(int id) { return Bytes(List::Make(id, false)); }
   static void ExpectFailure(int code, const char* message) {
     EXPECT_EQ(kolvarin::LastErrorCode(), code);
