@@ -7,10 +7,18 @@
 #
 # Each architecture runs the ctest suite of its build directory
 # (tests/windows/CMakeLists.txt says what it holds).  Every Wine run is
-# bounded by `timeout`.  On a machine whose kernel does not run 32-bit
-# programs itself, 32-bit Wine runs through qemu-i386, registered for i386
-# programs in binfmt_misc (root; the 32-bit run is then several times
-# slower).
+# bounded by `timeout`.
+#
+# KOLVARIN_WINDOWS_QUICK=1: the quick build (scripts/build-windows.sh) and
+# its tests: the export directories, ordinal_route and tests/windows, not
+# the shared suite.
+#
+# The 32-bit DLL runs under Wine with KOLVARIN_WINDOWS_WINE32=1 (which
+# installs the 32-bit half of Wine); without it, it gets the checks that need
+# no Wine: its export directory and imports.  On a machine whose kernel does
+# not run 32-bit programs itself, 32-bit Wine can only run through qemu-i386
+# (registered here in binfmt_misc), where Wine's start-up takes minutes for
+# every process.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,12 +42,19 @@ unset DISPLAY WAYLAND_DISPLAY
 wine64=/usr/lib/wine/wine64
 wine32=/usr/lib/wine/wine
 
+# --- The Japanese locale ----------------------------------------------------
+# Wine takes its ANSI code page from the locale (ja_JP.UTF-8: 932), and only
+# from one the system has.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  "${as_root[@]}" localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8
+fi
+
 # --- 32-bit programs --------------------------------------------------------
 runs_32_bit() { timeout 600 "$wine32" --version >/dev/null 2>&1; }
-for arch in "${arches[@]}"; do
-  [[ $arch == i686 ]] || continue
+wine32_runs=0
+if [[ ${KOLVARIN_WINDOWS_WINE32:-0} == 1 && " ${arches[*]} " == *" i686 "* ]]; then
   if ! runs_32_bit; then
-    echo "test-windows: this kernel does not run 32-bit programs; running them with qemu-i386"
+    echo "test-windows: this kernel does not run 32-bit programs; running them with qemu-i386 (slow)"
     binfmt=/proc/sys/fs/binfmt_misc
     if [[ ! -e $binfmt/register ]]; then
       "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
@@ -55,18 +70,30 @@ for arch in "${arches[@]}"; do
       exit 1
     }
   fi
-done
+  wine32_runs=1
+fi
 
 # --- The Wine prefix: made once, kept for later runs ------------------------
 if [[ ! -e $WINEPREFIX/system.reg ]]; then
   echo "test-windows: making the Wine prefix $WINEPREFIX"
+  started=$SECONDS
   mkdir -p "$WINEPREFIX"
   timeout 1800 "$wine64" wineboot --init >/dev/null 2>&1
   timeout 300 wineserver -w
+  echo "test-windows: the Wine prefix took $((SECONDS - started)) s"
 fi
-# One server for the whole run, ended with it.
-timeout 60 wineserver -p 30
-trap 'timeout 60 wineserver -k || true' EXIT
+# One server for the whole run, and one program that lives as long as the
+# run: Wine's own services start once, with it, and not with a test, whose
+# output they would otherwise hold open after it ends.
+timeout 60 wineserver -p 30 || true  # already running: kept
+# That program is a command interpreter reading a pipe this script holds
+# open: it ends when the script does.
+keeper_pipe=$WINEPREFIX/keeper
+rm -f "$keeper_pipe"
+mkfifo "$keeper_pipe"
+"$wine64" cmd.exe <"$keeper_pipe" >/dev/null 2>&1 &
+exec 9>"$keeper_pipe"
+trap 'exec 9>&-; rm -f "$keeper_pipe"; timeout 60 wineserver -k || true' EXIT
 
 status=0
 for arch in "${arches[@]}"; do
@@ -74,7 +101,12 @@ for arch in "${arches[@]}"; do
   started=$SECONDS
   # Each test carries its own bound (tests/windows/CMakeLists.txt); this one
   # bounds the whole run.
-  if ! (cd "$out/$arch" && timeout 5400 ctest --output-on-failure --no-tests=error); then
+  only=()
+  if [[ $arch == i686 && $wine32_runs != 1 ]]; then
+    echo "test-windows: i686: without 32-bit Wine (KOLVARIN_WINDOWS_WINE32=1): the DLL's export directory and imports"
+    only=(-R '^export_directory')
+  fi
+  if ! (cd "$out/$arch" && timeout 5400 ctest --output-on-failure --no-tests=error "${only[@]}"); then
     status=1
   fi
   echo "test-windows: $arch took $((SECONDS - started)) s"

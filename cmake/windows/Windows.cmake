@@ -29,10 +29,12 @@ set(KOLVARIN_GENERATED_INCLUDE ${CMAKE_CURRENT_BINARY_DIR}/include)
 configure_file(include/kolvarin_version.h.in ${KOLVARIN_GENERATED_INCLUDE}/kolvarin_version.h
                @ONLY)
 
-# Every layer as on Linux; of platform/, the Windows forms alone.
+# Every layer as on Linux; of platform/, the Windows forms and the files
+# that are the same on every system.
 file(GLOB KOLVARIN_CORE_SOURCES CONFIGURE_DEPENDS
   frame/*.cc platform/win/*.cc records/*.cc xml/*.cc transport/*.cc pipeline/*.cc
   distance/*.cc admin/*.cc geocode/*.cc csv/*.cc)
+list(APPEND KOLVARIN_CORE_SOURCES platform/proxy_bypass.cc platform/settings_parse.cc)
 add_library(kolvarin_core OBJECT ${KOLVARIN_CORE_SOURCES})
 target_include_directories(kolvarin_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                                                 ${CMAKE_CURRENT_SOURCE_DIR}/include

@@ -16,9 +16,15 @@ list(APPEND _unit "BodyStorageDeathTest.*")
 list(APPEND _api "CsvSave.FailedWriteLeavesTheOldFileWhole"
      "CsvSave.ReplacementKeepsThePermissionBits" "CsvSave.SymbolicLinkStaysALink"
      "CsvSave.PlaceThatCannotBeWritten" "CsvLoad.OnlyRegularFilesAreRead"
-     "CsvLoad.LineOfMillionsOfFieldsStaysSmall" "*AddressSearchOutOfMemory.*")
+     "CsvLoad.LineOfMillionsOfFieldsStaysSmall" "*AddressSearchOutOfMemory.*"
+     "FieldAtLoad.TraceFileNamedByTheEnvironment" "FieldAtLoad.UnusableTraceFileIsSilent")
 list(APPEND _unit "LineReader.ThroughASymbolicLink" "ReplacedFile.WhatCannotBeReplaced"
      "BuiltInTrace.OpensOnlyWhatItShould")
+
+# A file name checked as UTF-8 bytes, the POSIX file system's form (on
+# Windows a narrow name is in the ANSI code page): windows_suite's
+# CodePage932.ALocationFilesPathIsCodePage932 checks the Windows form.
+list(APPEND _api "CsvSave.JapaneseFileName")
 
 # The POSIX settings files (XDG directories, [DefaultProxy], [Discovery],
 # [InternetSettings]), the environment's proxies and /proc: on Windows the

@@ -89,14 +89,16 @@ TEST_F(WinHttpTls, AServerOfAnUnknownAuthorityGetsNothing) {
 }
 
 // TLS is used for https whatever the port, and a server that does not speak
-// it gets nothing either.
+// it gets nothing either.  That server waits for the end of a request head
+// that never comes: the short time-outs end the call.
 TEST_F(WinHttpTls, APlainServerBehindAnHttpsUrlGetsNothing) {
+  ASSERT_EQ(NVX_RVWS_SetTimeout(2000, 2000, 2000), 0);
   char out[512];
   std::string url = "https://127.0.0.1:" + std::to_string(server_.port()) + "/RVWS/Service.asmx";
   EXPECT_EQ(AskMessage(url, out), 0);
   kolvarin_test::LastError error = ReadLastError();
-  EXPECT_EQ(error.code, NVX_ERR_SEND_DIRECT);
-  EXPECT_NE(error.message.find("12175"), std::string::npos) << error;
+  EXPECT_EQ(error.code, NVX_ERR_SEND_DIRECT) << error;
+  EXPECT_EQ(server_.RequestCount(), 0u);
 }
 
 }  // namespace

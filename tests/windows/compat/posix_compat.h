@@ -33,6 +33,8 @@ struct pollfd {
 };
 
 #define MSG_NOSIGNAL 0
+// Winsock's sockets are not inherited by the programs a test starts.
+#define SOCK_CLOEXEC 0
 #define SHUT_RDWR SD_BOTH
 #define SIGPIPE 13
 
@@ -67,6 +69,10 @@ inline int poll(pollfd* fds, unsigned long count, int timeout_ms) {
   int n = WSAPoll(polled, count, timeout_ms);
   for (unsigned long i = 0; i < count; ++i) fds[i].revents = polled[i].revents;
   return n;
+}
+
+inline int accept4(int fd, sockaddr* address, socklen_t* size, int /*flags*/) {
+  return static_cast<int>(accept(static_cast<SOCKET>(fd), address, size));
 }
 
 inline int setsockopt(int fd, int level, int name, const void* value, std::size_t length) {

@@ -10,6 +10,8 @@ struct SSL_CTX;
 struct SSL_METHOD;
 
 #define SSL_FILETYPE_PEM 1
+#define SSL_TLSEXT_ERR_OK 0
+#define SSL_TLSEXT_ERR_NOACK 3
 
 inline const SSL_METHOD* TLS_server_method() { return nullptr; }
 inline SSL_CTX* SSL_CTX_new(const SSL_METHOD*) { return nullptr; }
@@ -24,5 +26,9 @@ inline void SSL_free(SSL*) {}
 inline int SSL_pending(const SSL*) { return 0; }
 inline int SSL_read(SSL*, void*, int) { return -1; }
 inline int SSL_write(SSL*, const void*, int) { return -1; }
+inline void SSL_CTX_set_alpn_select_cb(SSL_CTX*,
+                                       int (*)(SSL*, const unsigned char**, unsigned char*,
+                                               const unsigned char*, unsigned int, void*),
+                                       void*) {}
 
 #endif  // KOLVARIN_TESTS_WINDOWS_COMPAT_OPENSSL_SSL_H_
