@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -156,7 +157,7 @@ SoapServer::~SoapServer() {
   shutdown(listen_fd_, SHUT_RDWR);
   close(listen_fd_);
   acceptor_.join();
-  for (std::thread& t : handlers_) t.join();
+  for (Handler& handler : handlers_) handler.thread.join();
   if (tls_context_ != nullptr) SSL_CTX_free(static_cast<SSL_CTX*>(tls_context_));
 }
 
@@ -212,7 +213,18 @@ void SoapServer::Serve() {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     ++accepted_;
     std::lock_guard<std::mutex> lock(mutex_);
-    handlers_.emplace_back([this, fd] { Handle(fd); });
+    auto ended = [](Handler& handler) {
+      if (!*handler.ended) return false;
+      handler.thread.join();
+      return true;
+    };
+    handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), ended), handlers_.end());
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    handlers_.push_back(Handler{std::thread([this, fd, flag] {
+                                  Handle(fd);
+                                  *flag = true;
+                                }),
+                                flag});
   }
 }
 

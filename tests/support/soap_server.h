@@ -106,7 +106,14 @@ class SoapServer {
   std::shared_ptr<const Reply> standing_reply_;
   std::size_t record_limit_ = static_cast<std::size_t>(-1);
   std::vector<std::string> requests_;
-  std::vector<std::thread> handlers_;
+  // One thread per connection, with whether it has ended: ended ones are
+  // joined as new connections come, so that a server taking many thousands
+  // of connections holds only the threads of the open ones.
+  struct Handler {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::vector<Handler> handlers_;
   std::thread acceptor_;
 };
 
