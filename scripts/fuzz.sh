@@ -4,7 +4,8 @@
 #
 #   bash scripts/fuzz.sh [seconds-per-target]     (default 12)
 #
-# For every target, each file under fuzz/regressions/<target>/ is run once
+# The targets run two at a time (KOLVARIN_FUZZ_JOBS sets how many).  For
+# every target, each file under fuzz/regressions/<target>/ is run once
 # first; then the target fuzzes a copy of its seeds, fuzz/corpus/<target>/,
 # in a temporary directory, so that the repository is left as it was.  The
 # script fails when a target crashes, breaks one of its rules, leaks, runs
@@ -64,8 +65,6 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/kolvarin-fuzz.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
 OPTIONS=(-timeout=10 -rss_limit_mb=2048)
-failed=()
-summary=()
 
 # Prints what a failed run left: the end of its log, and every input it
 # saved, kept in build-fuzz/failures/<target>/, with its base64.
@@ -84,7 +83,11 @@ report_failure() {
   done
 }
 
-for target in "${TARGETS[@]}"; do
+# Runs one target: its regression inputs once, then fuzzing for the time
+# given.  Leaves its summary line in $WORK/<target>.summary and, when it
+# failed, $WORK/<target>.failed.
+run_target() {
+  local target=$1 binary dict dict_option regressions log corpus artifacts status runs coverage
   binary="$BUILD/fuzz/$target"
   dict=$(dictionary_of "$target")
   dict_option=()
@@ -102,8 +105,8 @@ for target in "${TARGETS[@]}"; do
     else
       echo "fuzz: $target: a regression input fails" >&2
       tail -n 60 "$log" >&2
-      failed+=("$target (regression)")
-      continue
+      echo "$target (regression)" >"$WORK/$target.failed"
+      return
     fi
   fi
 
@@ -121,10 +124,35 @@ for target in "${TARGETS[@]}"; do
 
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   coverage=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true)
-  summary+=("$(printf '%-20s %10s runs  %s' "$target" "${runs:-?}" "$coverage")")
+  printf '%-20s %10s runs  %s\n' "$target" "${runs:-?}" "$coverage" >"$WORK/$target.summary"
   if ((status != 0)); then
     report_failure "$target" "$log" "$artifacts"
-    failed+=("$target")
+    echo "$target" >"$WORK/$target.failed"
+  fi
+}
+
+# The targets run two at a time, one a core; each one's output is printed
+# whole once it has ended.
+JOBS=${KOLVARIN_FUZZ_JOBS:-2}
+if ! [[ $JOBS =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz: KOLVARIN_FUZZ_JOBS must be a positive number" >&2
+  exit 2
+fi
+for target in "${TARGETS[@]}"; do
+  while (($(jobs -rp | wc -l) >= JOBS)); do wait -n || true; done
+  run_target "$target" >"$WORK/$target.out" 2>&1 &
+done
+wait
+
+failed=()
+summary=()
+for target in "${TARGETS[@]}"; do
+  cat "$WORK/$target.out"
+  [[ -f $WORK/$target.summary ]] && summary+=("$(cat "$WORK/$target.summary")")
+  if [[ -f $WORK/$target.failed ]]; then
+    failed+=("$(cat "$WORK/$target.failed")")
+  elif [[ ! -f $WORK/$target.summary ]]; then
+    failed+=("$target (ended early)")
   fi
 done
 
