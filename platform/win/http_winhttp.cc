@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <mutex>
@@ -28,6 +29,8 @@ constexpr int kResolveTimeoutMs = 600000;
 constexpr DWORD kReadSize = 256 * 1024;
 // Challenges of a proxy answered with credentials before its 407 stands.
 constexpr int kMaxCredentialRounds = 3;
+// WINHTTP_OPTION_DISABLE_GLOBAL_POOLING, which mingw-w64's header lacks.
+constexpr DWORD kOptionDisableGlobalPooling = 195;
 
 // The error number of a failed WinHTTP call, as the library reports it.
 int ErrorNumber(DWORD error) {
@@ -92,6 +95,62 @@ void SetTimeouts(HINTERNET request, const HttpRequest& http, const Deadline& dea
   // The answer's status line and headers together, not only each piece.
   DWORD head = static_cast<DWORD>(deadline.Limit(http.receive_timeout_ms));
   WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
+}
+
+// Shortens the time-outs of a request to what is left of the whole exchange
+// once its deadline passes during one blocking WinHTTP call, from a timer
+// thread.  Windows bounds the wait for the answer's head as a whole
+// (WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT); Wine's WinHTTP applies the
+// time-outs to each receive and reads the head within WinHttpSendRequest,
+// so that a server sending a byte now and then would hold that call for as
+// long as it likes.  With the time-outs shortened, the next receive that
+// waits ends the call with a time-out.  The timer is armed only around a
+// call that cannot give up the request's connection while it runs (a
+// request whose earlier answer has not been read to its end would), and it
+// is gone, its callback finished, before the request may be closed.
+class DeadlineWatch {
+ public:
+  DeadlineWatch(HINTERNET request, const HttpRequest& http, const Deadline& deadline)
+      : request_(request), http_(http), deadline_(deadline) {
+    if (http.total_timeout_ms <= 0) return;
+    auto due = static_cast<DWORD>(deadline.Limit(0));
+    if (!CreateTimerQueueTimer(&timer_, nullptr, Fire, this, due, 0,
+                               WT_EXECUTEONLYONCE | WT_EXECUTEINTIMERTHREAD)) {
+      timer_ = nullptr;
+    }
+  }
+  ~DeadlineWatch() {
+    // Waits for a callback that has started.
+    if (timer_ != nullptr) DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+  }
+  DeadlineWatch(const DeadlineWatch&) = delete;
+  DeadlineWatch& operator=(const DeadlineWatch&) = delete;
+
+ private:
+  static void CALLBACK Fire(void* context, BOOLEAN) {
+    auto* self = static_cast<DeadlineWatch*>(context);
+    SetTimeouts(self->request_, self->http_, self->deadline_);
+  }
+
+  HINTERNET request_;
+  const HttpRequest& http_;
+  const Deadline& deadline_;
+  HANDLE timer_ = nullptr;
+};
+
+// Makes the session's connections its own, closed with it, where WinHTTP
+// would otherwise share them among the process's sessions: an exchange
+// without keep_alive must not be given a connection kept by an earlier
+// session.  A WinHTTP without the option (older Windows; Wine, whose pool is
+// shared and outlives the sessions) refuses it, and is not asked again.
+void OwnConnectionPool(HINTERNET session) {
+  static std::atomic<bool> refused{false};
+  if (refused.load(std::memory_order_relaxed)) return;
+  BOOL own = TRUE;
+  if (!WinHttpSetOption(session, kOptionDisableGlobalPooling, &own, sizeof own) &&
+      GetLastError() == ERROR_WINHTTP_INVALID_OPTION) {
+    refused.store(true, std::memory_order_relaxed);
+  }
 }
 
 // The strongest scheme the proxy offers that the request may answer with;
@@ -454,6 +513,7 @@ class Exchange {
                                    proxy.c_str(), L"<-loopback>", 0));
       }
       if (!session_) return EndOnFailure(HttpResponse::Outcome::kNotSent);
+      OwnConnectionPool(session_.get());
       std::wstring host = win::Wide(http_.url.host);
       connection_.reset(WinHttpConnect(session_.get(), host.c_str(),
                                        static_cast<INTERNET_PORT>(http_.url.port), 0));
@@ -527,8 +587,18 @@ class Exchange {
     StartStep(std::max(http_.connect_timeout_ms, http_.send_timeout_ms));
     send_started_ = step_started_;
     connected_new_ = false;
-    BOOL sent = WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, length,
-                                   length, reinterpret_cast<DWORD_PTR>(this));
+    BOOL sent;
+    DWORD error = ERROR_SUCCESS;
+    {
+      // A send after a proxy's challenge first reads what is left of the
+      // challenge and may close its connection: it goes without the watch.
+      std::optional<DeadlineWatch> watch;
+      if (!resent_) watch.emplace(request_.get(), http_, deadline_);
+      sent = WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, length,
+                                length, reinterpret_cast<DWORD_PTR>(this));
+      if (!sent) error = GetLastError();
+    }
+    resent_ = true;
     // A connection of the session's own is new; a kept one was used again
     // unless WinHTTP had to connect anew.
     if (!reused_) {
@@ -538,17 +608,18 @@ class Exchange {
           connected_new_ ? HttpResponse::Connection::kReplaced : HttpResponse::Connection::kKept;
     }
     if (!sent) {
+      // The error of the send, not of what ran after it (the watch, the
+      // record of the head).
       RecordHead(true);
       if (connecting_seen_ && !connected_seen_) {
         // No connection was made: whatever error WinHTTP gives, the server
         // (or the proxy) could not be reached.
         response_.connection = HttpResponse::Connection::kNone;
-        DWORD error = GetLastError();
         if (!cancelled_ && !deadline_.Passed() && ErrorNumber(error) == kHttpConnectionAborted) {
           return End(HttpResponse::Outcome::kNotSent, kHttpCannotConnect);
         }
-        SetLastError(error);
       }
+      SetLastError(error);
       return EndOnFailure(HttpResponse::Outcome::kNotSent);
     }
     RecordHead(true);
@@ -667,6 +738,7 @@ class Exchange {
   bool connecting_seen_ = false;
   bool connected_seen_ = false;
   bool reused_ = false;
+  bool resent_ = false;  // the request was sent before (after a proxy's challenge)
   bool keep_ = false;
   bool cancelled_ = false;
   long long sent_ = 0;

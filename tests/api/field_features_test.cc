@@ -339,29 +339,47 @@ TEST(FieldAtLoad, TraceFileNamedByTheEnvironment) {
   EXPECT_EQ(info.st_mode & 0777, 0600u) << "made with umask 0";
 }
 
+// The trace goes into standard error as the application has set it up, the
+// way the application's own writes to it go: on Windows the C runtime's text
+// mode (the default, here a file opened "w") ends each line with CR LF and
+// binary mode with LF; elsewhere both are the same.
 TEST(FieldAtLoad, TraceToStandardError) {
+  struct Case {
+    const char* mode;
+    const char* line_end;
+  };
+#ifdef _WIN32
+  const Case cases[] = {{"w", "\r\n"}, {"wb", "\n"}};
+#else
+  const Case cases[] = {{"w", "\n"}, {"wb", "\n"}};
+#endif
   SoapServer server;
   server.SetStandingReply(MessageReply("hello"));
-  TempDir dir;
-  std::string captured = dir.File("stderr");
-  int saved = dup(STDERR_FILENO);
-  FILE* file = std::fopen(captured.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  dup2(fileno(file), STDERR_FILENO);
-  int result = 0;
-  {
-    ScopedEnv variable("KOLVARIN_TRACE", "stderr");
-    LibraryCopy library(dir);
-    if (library.ok()) result = library.Message(server.Url());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir dir;
+    std::string captured = dir.File("stderr");
+    int saved = dup(STDERR_FILENO);
+    FILE* file = std::fopen(captured.c_str(), c.mode);
+    ASSERT_NE(file, nullptr);
+    dup2(fileno(file), STDERR_FILENO);
+    int result = 0;
+    {
+      ScopedEnv variable("KOLVARIN_TRACE", "stderr");
+      LibraryCopy library(dir);
+      if (library.ok()) result = library.Message(server.Url());
+    }
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(file);
+    EXPECT_EQ(result, 1);
+    std::string text = kolvarin_test::ReadFile(captured);
+    EXPECT_NE(text.find(" kolvarin call: GetRVWSMessage " + server.Url() + c.line_end),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(std::string(" kolvarin result: ok") + c.line_end), std::string::npos);
+    EXPECT_EQ(text.find(kUuid), std::string::npos);
   }
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::fclose(file);
-  EXPECT_EQ(result, 1);
-  std::string text = kolvarin_test::ReadFile(captured);
-  EXPECT_NE(text.find(" kolvarin call: GetRVWSMessage " + server.Url() + "\n"), std::string::npos)
-      << text;
-  EXPECT_EQ(text.find(kUuid), std::string::npos);
 }
 
 // A trace file that cannot be opened, or a symbolic link, never stops the

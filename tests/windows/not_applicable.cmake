@@ -48,5 +48,13 @@ list(APPEND _unit "SoapCallTest.BrokenAnswers" "TraceTest.FailuresAreTraced")
 # request that carried the credentials, not the one that was challenged.
 list(APPEND _unit "TraceTest.ProxyCredentialsAreMasked")
 
+# Wine's WinHTTP keeps finished connections in one pool for the whole
+# process, which closing a session does not empty and no option turns off
+# (it refuses WINHTTP_OPTION_DISABLE_GLOBAL_POOLING, with which Windows keeps
+# a session's connections its own): an exchange without keep-alive right
+# after one with it is given the connection that one left.  These tests count
+# the connections of such exchanges.
+list(APPEND _api "FieldTest.KeepAliveAndCompressionExports" "FieldAtLoad.ConnectionSectionOfTheIni")
+
 list(JOIN _api ":" KOLVARIN_API_NOT_APPLICABLE)
 list(JOIN _unit ":" KOLVARIN_UNIT_NOT_APPLICABLE)
