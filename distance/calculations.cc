@@ -24,6 +24,9 @@ using Stage = pipeline::Outcome::Stage;
 // The list an operation sends and writes its figures back into.
 enum class Destinations { kNone, kLocs, kGeoLocs };
 
+// Where an answer's points are, below its response element.
+constexpr char kPointsPath[] = "Pnts/Pnt";
+
 // How the points of an answer are read.
 enum class Points {
   kNone,
@@ -61,6 +64,8 @@ struct Calculation {
   constexpr Calculation WithPoints(Points how) const {
     Calculation c = *this;
     c.points = how;
+    // The usual points of markup are cut out of the body as it arrives.
+    if (how == Points::kMarkup) c.op.points = kPointsPath;
     return c;
   }
   constexpr Calculation WithRouteNodesAndTolls() const {
@@ -142,10 +147,10 @@ Reading ReadAnswer(const Calculation& c, const pipeline::Answer& answer, Session
     case Points::kNone:
       break;
     case Points::kMarkup:
-      xml::ReadPnts(document, base + "/Pnts/Pnt", &s.pnts);
+      xml::ReadPnts(document, base + "/" + kPointsPath, answer.cut_points, &s.pnts);
       break;
     case Points::kChildren:
-      if (!ReadPointChildren(document.Select(base + "/Pnts/Pnt"), &s.pnts)) {
+      if (!ReadPointChildren(document.Select(base + "/" + kPointsPath), &s.pnts)) {
         return Reading::kUnreadable;
       }
       break;

@@ -15,9 +15,16 @@ namespace {
 
 using pipeline::Reading;
 
-const pipeline::Operation kInvoke{"InvokeService", &xml::kCommandEnvelope,
-                                  xml::ResultRule::kContainsTrue, failure::kInvoke,
-                                  pipeline::OnExchangeFailure::kOwnFailure};
+// Where the answer's points are, below its response element.
+constexpr char kPointsPath[] = "DistCalc/Pnts/Pnt";
+
+const pipeline::Operation kInvoke{"InvokeService",
+                                  &xml::kCommandEnvelope,
+                                  xml::ResultRule::kContainsTrue,
+                                  failure::kInvoke,
+                                  pipeline::OnExchangeFailure::kOwnFailure,
+                                  {0, ""},
+                                  kPointsPath};
 
 // Reads what the answer carries into the session.
 Reading ReadAnswer(const pipeline::Answer& answer, SessionState& s) {
@@ -36,7 +43,7 @@ Reading ReadAnswer(const pipeline::Answer& answer, SessionState& s) {
     if (xml::ReadInPlace(locs, &s.locs, /*grow=*/true) < 0) return Reading::kUnreadable;
     s.locs.resize(locs.size());
   }
-  xml::ReadPnts(document, base + "Pnts/Pnt", &s.pnts);
+  xml::ReadPnts(document, answer.path + "/" + kPointsPath, answer.cut_points, &s.pnts);
   bool read = xml::ReadList(document.Select(base + "Rns/Rn"), &s.rns) &&
               xml::ReadList(document.Select(base + "Trds/Trd"), &s.trds) &&
               xml::ReadAtMostOne(document.Select(base + "NWInfo"), &s.nwinfo);

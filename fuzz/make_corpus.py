@@ -451,6 +451,23 @@ RESPONSE = {
     "invoke-nested-points.xml": COMMAND["invoke-nested-points.xml"],
     "search-address.xml": ADDRESS_SEARCH["search-address.xml"],
     "user-information.xml": ADMIN["user-information.xml"],
+    # Usual shape points, which the point splitter cuts out, among points
+    # it leaves in the body, with markup that hides or imitates points.
+    "route-split-points.xml": (
+        '<!DOCTYPE r [ <!ENTITY e "a>b"> <!-- > --> <?p > ?> ]>'
+        + envelope(
+            '<CalcRouteResponse xmlns="http://ws.kolvarin.example/RVWS">'
+            "<CalcRouteResult>0</CalcRouteResult><Pnts a=\"><Pnt>\">"
+            "<Pnt><Lon>139.1</Lon><Lat>35.1</Lat></Pnt>\r\n "
+            "<p:Pnt>\n<q:Lon>139.2</q:Lon> <q:Lat>35.2</q:Lat>\n</p:Pnt>"
+            '<Pnt a="1"><Lon>139.3</Lon><Lat>35.3</Lat></Pnt>'
+            "<!-- <Pnt><Lon>9</Lon><Lat>9</Lat></Pnt> -->"
+            "<Pnt><Lon>139&#46;4</Lon><Lat><![CDATA[35.4]]></Lat></Pnt>"
+            "<Pnt><Lon></Lon><Lat>35.5</Lat></Pnt><:-/>"
+            "<Pnt><Lon>139.6</Lon><Lat>35.6</Lat></Pnt>"
+            "</Pnts></CalcRouteResponse>"
+        )
+    ),
 }
 
 PROXY_ANSWER = {

@@ -6,7 +6,11 @@
 //    character;
 //  - a shortcut that disagrees with the plain rule it stands for: points
 //    read in one pass against the first Lon and Lat in document order, and
-//    StoreElementText and ElementInt against the element's Text.
+//    StoreElementText and ElementInt against the element's Text;
+//  - a body through the point splitter, fed in pieces of sizes drawn from
+//    the input (one byte at a time too), that reads otherwise than the whole
+//    body: another outcome of Load, other points, other records.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "platform/codepage.h"
 #include "records/forms.h"
 #include "records/tables.h"
+#include "xml/point_splitter.h"
 #include "xml/record_xml.h"
 #include "xml/response_document.h"
 #include "xml/result_check.h"
@@ -197,9 +202,126 @@ void CompareShortcuts(const kolvarin::xml::ResponseDocument& document) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The point splitter against the whole body.
+
+constexpr char kInvokePoints[] = "soap:Body/InvokeServiceResponse/DistCalc/Pnts/Pnt";
+constexpr char kRoutePoints[] = "soap:Body/CalcRouteResponse/Pnts/Pnt";
+
+template <typename T>
+void AppendRecords(std::string* out, const std::vector<T>& records) {
+  out->append(std::to_string(records.size())).push_back(':');
+  out->append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(T));
+}
+
+template <typename T>
+void AppendRecord(std::string* out, const T& record, bool read) {
+  out->push_back(read ? 'r' : 'u');
+  out->append(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+// What the readers of the distance answers make of a document, as bytes:
+// the result checks, the message, every record list, and the points of
+// `path` (through the cut points, when given).
+std::string ReadingOf(const kolvarin::xml::ResponseDocument& document, const char* path,
+                      const kolvarin::xml::CutPoints& cut) {
+  namespace x = kolvarin::xml;
+  std::string out;
+  for (const char* operation : {"InvokeService", "CalcRoute"}) {
+    for (ResultRule rule : {ResultRule::kContainsTrue, ResultRule::kExactlyZero}) {
+      pugi::xml_node response;
+      x::ResultCheck check = x::CheckResult(document, operation, rule, &response);
+      out += std::to_string(check.proceed) + "," + std::to_string(check.value) + ";";
+    }
+  }
+  const std::string base = "soap:Body/InvokeServiceResponse/DistCalc/";
+  char message[256] = {};
+  x::StoreResultText(message, sizeof message,
+                     x::Text(x::Descendant(document.First("soap:Body/InvokeServiceResponse"),
+                                           "DistCalc/ResultMessage")));
+  out.append(message, sizeof message);
+  for (const std::string& at : {base, std::string("soap:Body/CalcRouteResponse/")}) {
+    std::vector<Loc> locs;
+    x::ReadInPlace(document.Select(at + "Locs/Loc"), &locs, true);
+    AppendRecords(&out, locs);
+    std::vector<Rn> rns;
+    x::ReadList(document.Select(at + "Rns/Rn"), &rns);
+    AppendRecords(&out, rns);
+    std::vector<Trd> trds;
+    x::ReadList(document.Select(at + "Trds/Trd"), &trds);
+    AppendRecords(&out, trds);
+    NWInfo info{};
+    bool read = x::ReadAtMostOne(document.Select(at + "NWInfo"), &info);
+    AppendRecord(&out, info, read);
+  }
+  for (pugi::xml_node node : document.Select(base + "Environ")) {
+    Environ env{};
+    bool read = x::ReadRecord(node, kolvarin::records::forms::kEnvironCommandAnswer, &env);
+    AppendRecord(&out, env, read);
+  }
+  for (pugi::xml_node node : document.Select(base + "Param")) {
+    Param param{};
+    bool read = x::Read(node, &param);
+    AppendRecord(&out, param, read);
+  }
+  std::vector<Pnt> pnts;
+  x::ReadPnts(document, path, cut, &pnts);
+  AppendRecords(&out, pnts);
+  return out;
+}
+
+// A small generator of piece sizes, seeded by the input.
+struct Pieces {
+  std::uint64_t state;
+  std::size_t Next(std::size_t most) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return 1 + static_cast<std::size_t>((state >> 33) % most);
+  }
+};
+
+// Splits the body for `path` in pieces (all of one byte, or drawn from the
+// generator, or the whole) and compares the reading with the whole body's.
+void CompareSplit(const std::string& body, const char* path, bool loaded,
+                  const std::string& reading, std::uint64_t seed) {
+  for (int way = 0; way < 3; ++way) {
+    kolvarin::xml::PointSplitter splitter(path);
+    std::string kept;
+    if (way == 2) {
+      kept = body;
+      kolvarin::platform::FilterWholeBody(splitter, &kept);
+    } else {
+      Pieces pieces{seed};
+      std::size_t most = way == 0 ? 1 : 1 + static_cast<std::size_t>(seed % 300);
+      for (std::size_t at = 0; at < body.size();) {
+        std::size_t n = std::min(pieces.Next(most), body.size() - at);
+        splitter.Take(std::string_view(body).substr(at, n), &kept);
+        at += n;
+      }
+      splitter.Finish(&kept);
+    }
+    kolvarin::xml::ResponseDocument document;
+    if (document.Load(std::move(kept)) != loaded) std::abort();
+    if (!loaded) continue;
+    if (ReadingOf(document, path, splitter.cut()) != reading) std::abort();
+  }
+}
+
+void CompareSplits(const std::uint8_t* data, std::size_t size) {
+  std::string body(reinterpret_cast<const char*>(data), size);
+  std::uint64_t seed = 1469598103934665603ull;
+  for (std::size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 1099511628211ull;
+  kolvarin::xml::ResponseDocument document;
+  bool loaded = document.Load(body);
+  for (const char* path : {kInvokePoints, kRoutePoints}) {
+    std::string reading = loaded ? ReadingOf(document, path, kolvarin::xml::CutPoints{}) : "";
+    CompareSplit(body, path, loaded, reading, seed);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CompareSplits(data, size);
   kolvarin::xml::ResponseDocument document;
   if (!document.Load(std::string(reinterpret_cast<const char*>(data), size))) return 0;
   ReadAll(document);

@@ -24,11 +24,16 @@ void ServeAnswer(const std::uint8_t* data, std::size_t size) {
 
 namespace kolvarin::transport {
 
-SoapAnswer SoapCall(const ConnectionOptions& /*options*/, const SoapRequest& /*request*/) {
+SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request) {
   SoapAnswer answer;
   answer.code = kSoapOk;
   answer.status = 200;
   answer.body.assign(kolvarin::fuzz::g_answer);
+  // As the library's exchange: the body through the request's filter, unless
+  // there is a trace.
+  if (request.body_filter != nullptr && !options.trace) {
+    platform::FilterWholeBody(*request.body_filter, &answer.body);
+  }
   return answer;
 }
 

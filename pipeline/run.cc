@@ -1,5 +1,6 @@
 #include <chrono>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -34,7 +35,8 @@ Outcome Fail(const Operation& op, Stage stage, int value = 0) {
 }
 
 // Loads, checks and reads the answer.
-Outcome ReadAnswer(const Operation& op, const Call& call, std::string body) {
+Outcome ReadAnswer(const Operation& op, const Call& call, std::string body,
+                   const xml::CutPoints& cut_points) {
   xml::ResponseDocument document;
   if (!document.Load(std::move(body))) return Fail(op, Stage::kUnreadable);
   if (call.before_check && !call.before_check(document)) return Fail(op, Stage::kUnreadable);
@@ -46,7 +48,7 @@ Outcome ReadAnswer(const Operation& op, const Call& call, std::string body) {
     return Fail(op, Stage::kRefused, check.value);
   }
   if (!call.read) return Outcome{Stage::kDone};
-  switch (call.read(Answer{document, response, xml::ResponsePath(op.name)})) {
+  switch (call.read(Answer{document, response, xml::ResponsePath(op.name), cut_points})) {
     case Reading::kRead:
       return Outcome{Stage::kDone};
     case Reading::kUnreadable:
@@ -133,6 +135,10 @@ Outcome Run(const Operation& op, const Call& call) {
     transport::ConnectionOptions options = OptionsOf(session);
     trace = options.trace;
     transport::SoapAnswer answer;
+    // The shape points leave the body while it arrives, unless the trace
+    // is to show the body as it came.
+    std::optional<xml::PointSplitter> splitter;
+    const xml::CutPoints no_points;
     if (op.envelope == nullptr) {
       answer.code = NVX_ERR_NO_ENVELOPE;
     } else {
@@ -150,6 +156,9 @@ Outcome Run(const Operation& op, const Call& call) {
         std::string escaped;
         xml::EscapeAndEncode(&escaped, sent.UUID);
         request.secrets.push_back(std::move(escaped));
+      } else if (op.points != nullptr) {
+        splitter.emplace(xml::ResponsePath(op.name) + "/" + op.points);
+        request.body_filter = &*splitter;
       }
       answer = transport::SoapCall(options, request);
       timings = answer.timings;
@@ -164,7 +173,8 @@ Outcome Run(const Operation& op, const Call& call) {
       outcome = Outcome{Stage::kExchange, answer.code};
     } else {
       auto read_start = std::chrono::steady_clock::now();
-      outcome = ReadAnswer(op, call, std::move(answer.body));
+      outcome =
+          ReadAnswer(op, call, std::move(answer.body), splitter ? splitter->cut() : no_points);
       if (trace) {
         read_us = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - read_start)

@@ -36,6 +36,31 @@ struct UrlParts {
 // False when url is not an absolute http or https URL with a host.
 bool SplitUrl(std::string_view url, UrlParts* parts);
 
+// Takes an answer's body piece by piece as it arrives, in place of
+// HttpResponse::body, so that what the caller has no use for in the body
+// never takes memory: each decoded piece goes to Take, which appends what it
+// keeps to the body; Finish follows the last piece of a complete answer of
+// status 200.  The pieces may be cut anywhere.  Filtering the whole body at
+// once (FilterWholeBody) must give the same body and the same state as any
+// cutting into pieces.  May throw std::bad_alloc, which ends the exchange as
+// any lack of memory does.
+class BodyFilter {
+ public:
+  virtual ~BodyFilter() = default;
+  virtual void Take(std::string_view piece, std::string* body) = 0;
+  virtual void Finish(std::string* body) = 0;
+};
+
+// Runs the filter over a whole body received without it, as if the body had
+// come as one piece: for a platform layer that does not filter while
+// receiving (HttpResponse::body_filtered false).
+inline void FilterWholeBody(BodyFilter& filter, std::string* body) {
+  std::string kept;
+  filter.Take(*body, &kept);
+  filter.Finish(&kept);
+  body->swap(kept);
+}
+
 struct HttpRequest {
   UrlParts url;
   bool tls = false;                  // TLS whatever the scheme says
@@ -78,6 +103,14 @@ struct HttpRequest {
   int (*progress)(void* context, long long sent, long long to_send, long long received,
                   long long expected) = nullptr;
   void* progress_context = nullptr;
+  // When set, a layer that can filters the body of an answer of status 200
+  // while it arrives (see BodyFilter) and says so in
+  // HttpResponse::body_filtered; a layer that cannot leaves the body whole,
+  // and the caller runs FilterWholeBody.  max_body_bytes still bounds every
+  // decoded byte that arrived, kept or not.  The body of an answer other
+  // than 200 is never filtered.  Not with `record`: a record shows the body
+  // as it came.
+  BodyFilter* body_filter = nullptr;
 };
 
 // Microseconds of each phase of an exchange (recorded only when asked).
@@ -105,6 +138,9 @@ struct HttpResponse {
   int error = 0;
   int status = 0;
   std::string body;
+  // True when the body went through HttpRequest::body_filter while it
+  // arrived: body holds what the filter kept.
+  bool body_filtered = false;
 
   // The connection the exchange used.
   enum class Connection {
@@ -140,8 +176,9 @@ HttpResponse HttpPost(const HttpRequest& request);
 // storage back here, and the next exchange receives into it, so that a large
 // answer does not take fresh memory on every call.  One buffer is kept, the
 // larger one offered, and none larger than kBodyStorageMax bytes (room for
-// an answer of some 16 MB, whose string may have grown to twice its size).
-constexpr std::size_t kBodyStorageMax = std::size_t{32} << 20;
+// a body of some 4 MB, whose string may have grown to twice its size: a
+// route of 100,000 points once its usual points are filtered out).
+constexpr std::size_t kBodyStorageMax = std::size_t{8} << 20;
 void KeepBodyStorage(std::string body);
 // The capacity kept now (0: none).
 std::size_t BodyStorageKept();

@@ -29,6 +29,11 @@ struct Progress {
   CURL* curl = nullptr;
   const HttpRequest* request = nullptr;
   std::string* body = nullptr;
+  std::size_t received = 0;  // decoded bytes of the body so far, filtered or not
+  // Whether the body goes through the request's filter: decided when its
+  // first piece comes, by the status then received (only a 200 is filtered).
+  bool filter_decided = false;
+  bool filtering = false;
   std::vector<HttpResponse::Head>* heads = nullptr;  // recorded heads, when asked
   Clock::time_point started;
   Clock::time_point last_activity;
@@ -185,12 +190,23 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* progress = static_cast<Progress*>(user);
   std::size_t n = size * count;
   std::size_t max = progress->request->max_body_bytes;
-  if (max != 0 && n > max - progress->body->size()) {
+  if (max != 0 && n > max - progress->received) {
     progress->too_large = true;
     return 0;  // abort
   }
+  progress->received += n;
+  if (!progress->filter_decided) {
+    progress->filter_decided = true;
+    long status = 0;
+    curl_easy_getinfo(progress->curl, CURLINFO_RESPONSE_CODE, &status);
+    progress->filtering = progress->request->body_filter != nullptr && status == 200;
+  }
   try {
-    progress->body->append(data, n);
+    if (progress->filtering) {
+      progress->request->body_filter->Take(std::string_view(data, n), progress->body);
+    } else {
+      progress->body->append(data, n);
+    }
   } catch (const std::bad_alloc&) {
     progress->out_of_memory = true;
     return 0;  // abort
@@ -632,6 +648,14 @@ HttpResponse HttpPost(const HttpRequest& request) {
   if (code == CURLE_OK) {
     response.outcome = HttpResponse::Outcome::kAnswered;
     response.status = static_cast<int>(status);
+    if (request.body_filter != nullptr && status == 200) {
+      // An answer without a body is filtered too: the filter sees its end.
+      if (!progress.filter_decided) progress.filtering = true;
+      if (progress.filtering) {
+        request.body_filter->Finish(&response.body);
+        response.body_filtered = true;
+      }
+    }
     return response;
   }
   // What came of a failed answer is kept only for a record.

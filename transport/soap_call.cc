@@ -305,6 +305,7 @@ SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request
   http.keep_alive = options.keep_alive;
   http.compression = options.compression;
   http.record = static_cast<bool>(trace);
+  if (!trace) http.body_filter = request.body_filter;
   if (options.progress.handler != nullptr) {
     http.progress = CallProgress;
     http.progress_context = const_cast<ProgressSink*>(&options.progress);
@@ -339,6 +340,10 @@ SoapAnswer SoapCall(const ConnectionOptions& options, const SoapRequest& request
     return answer;
   }
   answer.code = kSoapOk;
+  if (http.body_filter != nullptr && !response.body_filtered) {
+    // The platform layer received the body whole.
+    platform::FilterWholeBody(*http.body_filter, &response.body);
+  }
   answer.body = std::move(response.body);
   return answer;
 }

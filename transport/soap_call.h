@@ -54,6 +54,12 @@ struct SoapRequest {
   // Texts the trace must not show (the account's UUID, in the forms the
   // envelope may carry it); needed only when there is a trace.
   std::vector<std::string> secrets;
+  // Filters the body of an answer of status 200 (see platform::BodyFilter):
+  // SoapAnswer::body is then what the filter kept, whether the platform
+  // layer filtered while receiving or not.  Ignored when the options have a
+  // trace sink: the trace shows the body as it came, and nothing is
+  // filtered.
+  platform::BodyFilter* body_filter = nullptr;
 };
 
 // The outcome of one exchange.

@@ -14,9 +14,10 @@
 namespace kolvarin::xml {
 
 // Most bytes of freed blocks kept at any time; blocks freed beyond it go
-// back to the C library.  Enough for the documents of a route of about
-// 100,000 points (see the memory section of docs/guide.md).
-constexpr std::size_t kParserMemoryKeptMax = std::size_t{32} << 20;
+// back to the C library.  Enough for the document of a route of 100,000
+// points and 10,000 route nodes, whose usual points never enter it (see the
+// memory section of docs/guide.md).
+constexpr std::size_t kParserMemoryKeptMax = std::size_t{16} << 20;
 
 // Routes the parser's allocations through the kept blocks.  Runs at load,
 // before any document exists.

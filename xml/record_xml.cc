@@ -1,5 +1,6 @@
 #include "xml/record_xml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -261,16 +262,79 @@ void ReadPnt(pugi::xml_node node, Pnt* p) {
 }
 
 void ReadPnts(const ResponseDocument& document, std::string_view path, std::vector<Pnt>* out) {
+  ReadPnts(document, path, CutPoints{}, out);
+}
+
+void ReadPnts(const ResponseDocument& document, std::string_view path, const CutPoints& cut,
+              std::vector<Pnt>* out) {
   out->clear();
-  if (!document.root()) return;
+  pugi::xml_node root = document.root();
+  if (!root) return;
+  std::size_t slash = path.rfind('/');
+  std::string_view point = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::vector<pugi::xml_node> parents;
+  if (slash == std::string_view::npos) {
+    parents.push_back(root);
+  } else {
+    parents = SelectFrom(root, path.substr(0, slash));
+  }
+  // The first cut.runs elements named as a run are the splitter's; the
+  // splitter cut nothing after an element of that name came with the
+  // answer, so any beyond them came with it and is no point.
+  auto is_run = [](pugi::xml_node child) { return std::strcmp(child.name(), kCutRunName) == 0; };
   // Counted first, so that the list takes exactly its room, once: growing
   // by doubling would hold the old and the new block at once, megabytes
   // each for a long route.
-  std::size_t count = ForEachSelected(document.root(), path, [](pugi::xml_node) {});
+  std::size_t count = 0;
+  std::size_t runs = 0;
+  for (pugi::xml_node parent : parents) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+      if (NameMatches(child, point)) {
+        ++count;
+      } else if (runs < cut.runs && is_run(child)) {
+        ++runs;
+        std::string_view texts = child.value();
+        count += static_cast<std::size_t>(std::count(texts.begin(), texts.end(), kCutTextEnd)) / 2;
+      }
+    }
+  }
   std::vector<Pnt>(count).swap(*out);
-  std::size_t i = 0;
-  ForEachSelected(document.root(), path,
-                  [out, &i](pugi::xml_node node) { ReadPnt(node, &(*out)[i++]); });
+  Pnt* next = out->data();
+  // A cut text is plain ASCII, which the text rule keeps as it stands, cut
+  // at W-2 bytes (see StoreLeafText).
+  auto store = [](char* field, std::size_t width, const char* text, const char* stop) {
+    std::size_t n = static_cast<std::size_t>(stop - text);
+    std::size_t keep = width - 2;
+    if (n > keep) n = keep;
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+    field[keep] = '\0';
+  };
+  runs = 0;
+  for (pugi::xml_node parent : parents) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+      if (NameMatches(child, point)) {
+        ReadPnt(child, next++);
+      } else if (runs < cut.runs && is_run(child)) {
+        ++runs;
+        const char* text = child.value();
+        const char* texts_end = text + std::strlen(text);
+        for (;;) {
+          auto end_of = [texts_end](const char* from) {
+            return static_cast<const char*>(
+                std::memchr(from, kCutTextEnd, static_cast<std::size_t>(texts_end - from)));
+          };
+          const char* lon_end = end_of(text);
+          const char* lat_end = lon_end != nullptr ? end_of(lon_end + 1) : nullptr;
+          if (lat_end == nullptr) break;
+          store(next->Lon, sizeof next->Lon, text, lon_end);
+          store(next->Lat, sizeof next->Lat, lon_end + 1, lat_end);
+          ++next;
+          text = lat_end + 1;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace kolvarin::xml

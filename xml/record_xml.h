@@ -15,6 +15,7 @@
 #include "records/record_table.h"
 #include "records/tables.h"
 #include "xml/child_reader.h"
+#include "xml/point_splitter.h"
 #include "xml/response_document.h"
 
 namespace kolvarin::xml {
@@ -169,6 +170,12 @@ void ReadPnt(pugi::xml_node node, Pnt* out);
 // The points `path` selects below the root, read in one pass, as a long
 // answer carries very many of them.
 void ReadPnts(const ResponseDocument& document, std::string_view path, std::vector<Pnt>* out);
+
+// The same for a document whose body went through a PointSplitter of the
+// same path: each element standing for a run of cut points gives the run's
+// points, in their place among the points left in the document.
+void ReadPnts(const ResponseDocument& document, std::string_view path, const CutPoints& cut,
+              std::vector<Pnt>* out);
 
 }  // namespace kolvarin::xml
 

@@ -61,6 +61,24 @@ bool NameMatches(pugi::xml_node node, std::string_view step);
 // The same for a node's name (pugi::xml_node::name()), without the
 // namespaces in scope: a "soap" step matches only its name as written.
 bool NameMatches(const char* name, std::string_view step);
+// The same for a name not yet in a document (a name the parser would read
+// as written).  Inline: the point splitter asks it for every point.
+inline bool NameMatches(std::string_view name, std::string_view step) {
+  auto same = [](const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  };
+  if (name.size() == step.size() && same(name.data(), step.data(), step.size())) {
+    return !step.empty();  // the name as written
+  }
+  // An unprefixed step matches the local name.
+  if (step.find(':') != std::string_view::npos) return false;
+  std::size_t colon = name.find(':');
+  return colon != std::string_view::npos && name.size() - colon - 1 == step.size() &&
+         same(name.data() + colon + 1, step.data(), step.size());
+}
 
 // Calls visit(node) for every element a path selects below node, in
 // document order, without collecting them first; returns how many.

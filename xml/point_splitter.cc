@@ -1,0 +1,459 @@
+#include "xml/point_splitter.h"
+
+#include <cstring>
+#include <utility>
+
+#include "xml/response_document.h"
+
+namespace kolvarin::xml {
+namespace {
+
+// The parser's classes of characters (the answer is read as UTF-8, so every
+// byte from 0x80 up is a name character), and the characters a cut text may
+// hold: printable ASCII without the characters that would make the parser
+// change the text ('&' begins a reference) or end it ('<'); a carriage
+// return would be changed too.
+enum CharClass : unsigned char {
+  kSpace = 1,
+  kNameStart = 2,
+  kNameChar = 4,
+  kPlainText = 8,
+};
+
+struct CharTable {
+  unsigned char of[256] = {};
+  constexpr CharTable() {
+    for (int c = 0; c < 256; ++c) {
+      unsigned char k = 0;
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') k |= kSpace;
+      bool start =
+          c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+      if (start) k |= kNameStart | kNameChar;
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.') k |= kNameChar;
+      if (c >= 0x20 && c <= 0x7E && c != '&' && c != '<') k |= kPlainText;
+      of[c] = k;
+    }
+  }
+};
+
+constexpr CharTable kChars;
+
+inline bool Is(char c, CharClass k) { return (kChars.of[static_cast<unsigned char>(c)] & k) != 0; }
+inline bool IsSpace(char c) { return Is(c, kSpace); }
+inline bool IsNameStart(char c) { return Is(c, kNameStart); }
+inline bool IsNameChar(char c) { return Is(c, kNameChar); }
+inline bool IsPlainTextChar(char c) { return Is(c, kPlainText); }
+
+// Longest text of a cut point; a point with a longer one stays in the body.
+constexpr std::size_t kPointTextMax = 255;
+
+// Longest unfinished token kept for the next piece; a longer one (a long
+// comment, say) ends the cutting, and the rest passes as it is.
+constexpr std::size_t kCarryMax = std::size_t{64} << 10;
+
+// The element of a run of cut points.
+constexpr std::string_view kCutRunStart = "<:->";
+constexpr std::string_view kCutRunEnd = "</:->";
+
+using internal::Found;
+constexpr Found kYes = Found::kYes;
+constexpr Found kNo = Found::kNo;
+constexpr Found kNeedMore = Found::kNeedMore;
+
+// Whether [p, end) begins with `literal`: kNeedMore when what there is
+// agrees but is shorter.  (A loop: the literals are a few bytes long.)
+inline Found StartsWith(const char* p, const char* end, std::string_view literal) {
+  for (char c : literal) {
+    if (p == end) return kNeedMore;
+    if (*p++ != c) return kNo;
+  }
+  return kYes;
+}
+
+// Where `literal` next occurs in [p, end), or null.
+const char* Find(const char* p, const char* end, std::string_view literal) {
+  std::string_view rest(p, static_cast<std::size_t>(end - p));
+  std::size_t at = rest.find(literal);
+  return at == std::string_view::npos ? nullptr : p + at;
+}
+
+// A name at p: *name_end is where it ends.
+inline Found ScanName(const char* p, const char* end, const char** name_end) {
+  if (p == end) return kNeedMore;
+  if (!IsNameStart(*p)) return kNo;
+  ++p;
+  while (p < end && IsNameChar(*p)) ++p;
+  if (p == end) return kNeedMore;
+  *name_end = p;
+  return kYes;
+}
+
+inline const char* SkipSpace(const char* p, const char* end) {
+  while (p < end && IsSpace(*p)) ++p;
+  return p;
+}
+
+// One text of a point: `<Name>text</Name>`, Name matching `step`.
+struct Leaf {
+  const char* text = nullptr;
+  std::size_t size = 0;
+};
+
+Found MatchLeaf(const char* p, const char* end, std::string_view step, Leaf* leaf,
+                const char** leaf_end) {
+  if (p == end) return kNeedMore;
+  if (*p != '<') return kNo;
+  const char* name_end = nullptr;
+  // The usual leaf, named as the step is, before any other name.
+  std::size_t have = static_cast<std::size_t>(end - p - 1);
+  if (have > step.size() && p[1 + step.size()] == '>' &&
+      std::string_view(p + 1, step.size()) == step) {
+    name_end = p + 1 + step.size();
+  } else if (Found f = ScanName(p + 1, end, &name_end); f != kYes) {
+    return f;
+  }
+  std::string_view name(p + 1, static_cast<std::size_t>(name_end - p - 1));
+  if (!NameMatches(name, step) || *name_end != '>') return kNo;
+  const char* text = name_end + 1;
+  // Up to the longest text a cut point holds, and one byte more.
+  const char* limit =
+      static_cast<std::size_t>(end - text) > kPointTextMax ? text + kPointTextMax + 1 : end;
+  const char* q = text;
+  while (q < limit && IsPlainTextChar(*q)) ++q;
+  if (q == end) return kNeedMore;
+  if (q == limit || *q != '<') return kNo;  // a text too long, or a character it may not hold
+  std::size_t size = static_cast<std::size_t>(q - text);
+  // Text of white space alone is dropped by the parser: such a point is
+  // left to it.
+  if (size > 0 && SkipSpace(text, q) == q) return kNo;
+  if (Found f = StartsWith(q, end, "</"); f != kYes) return f;
+  q += 2;
+  if (Found f = StartsWith(q, end, name); f != kYes) return f;
+  q += name.size();
+  if (q == end) return kNeedMore;
+  if (*q != '>') return kNo;
+  leaf->text = text;
+  leaf->size = size;
+  *leaf_end = q + 1;
+  return kYes;
+}
+
+// The end of a document type declaration that begins at p ("<!DOCTYPE"),
+// following the parser's own reading of it: nested declarations, quoted
+// strings, comments, processing instructions and ignored sections.
+Found DoctypeEnd(const char* p, const char* end, const char** token_end) {
+  std::size_t depth = 0;
+  const char* s = p + 2;
+  auto at = [&](const char* q, std::size_t i) { return q + i < end ? q[i] : '\0'; };
+  while (s < end) {
+    if (s[0] == '<' && s + 2 >= end) return kNeedMore;
+    if (s[0] == '<' && at(s, 1) == '!' && at(s, 2) != '-') {
+      if (at(s, 2) == '[') {
+        // An ignored section, which may nest.
+        std::size_t nested = 0;
+        s += 3;
+        for (;;) {
+          if (s + 3 > end) return kNeedMore;
+          if (s[0] == '<' && s[1] == '!' && s[2] == '[') {
+            s += 3;
+            ++nested;
+          } else if (s[0] == ']' && s[1] == ']' && s[2] == '>') {
+            s += 3;
+            if (nested == 0) break;
+            --nested;
+          } else {
+            ++s;
+          }
+        }
+      } else {
+        s += 2;
+        ++depth;
+      }
+    } else if (s[0] == '"' || s[0] == '\'') {
+      const char* close =
+          static_cast<const char*>(std::memchr(s + 1, s[0], static_cast<std::size_t>(end - s - 1)));
+      if (close == nullptr) return kNeedMore;
+      s = close + 1;
+    } else if (s[0] == '<') {
+      if (at(s, 1) == '?') {
+        const char* close = Find(s + 2, end, "?>");
+        if (close == nullptr) return kNeedMore;
+        s = close + 2;
+      } else if (at(s, 1) == '!' && at(s, 2) == '-') {
+        if (s + 4 > end) return kNeedMore;
+        if (s[3] != '-') return kNo;
+        const char* close = Find(s + 4, end, "-->");
+        if (close == nullptr) return kNeedMore;
+        s = close + 3;
+      } else {
+        return kNo;
+      }
+    } else if (s[0] == '>') {
+      if (depth == 0) {
+        *token_end = s + 1;
+        return kYes;
+      }
+      --depth;
+      ++s;
+    } else {
+      ++s;
+    }
+  }
+  return kNeedMore;
+}
+
+}  // namespace
+
+PointSplitter::PointSplitter(std::string_view points_path) {
+  for (;;) {
+    std::size_t slash = points_path.find('/');
+    if (slash == std::string_view::npos) {
+      point_ = std::string(points_path);
+      break;
+    }
+    parents_.emplace_back(points_path.substr(0, slash));
+    points_path.remove_prefix(slash + 1);
+  }
+}
+
+bool PointSplitter::Open(std::string_view name) {
+  if (name == kCutRunName) return false;
+  ++depth_;
+  if (matched_ + 1 == depth_) {
+    // The root element is where the path starts; below it each step names
+    // the element of its depth.
+    if (depth_ == 1 || (depth_ - 2 < parents_.size() && NameMatches(name, parents_[depth_ - 2]))) {
+      matched_ = depth_;
+    }
+  }
+  return true;
+}
+
+void PointSplitter::EndRun(std::string* body) {
+  body->append(kCutRunEnd);
+  in_run_ = false;
+}
+
+void PointSplitter::Close() {
+  --depth_;
+  if (matched_ > depth_) matched_ = depth_;
+}
+
+Found PointSplitter::MatchPoint(const char* data, const char* end, std::size_t* length,
+                                std::string* body) {
+  const char* name_end = nullptr;
+  if (Found f = ScanName(data + 1, end, &name_end); f != kYes) return f;
+  std::string_view name(data + 1, static_cast<std::size_t>(name_end - data - 1));
+  if (!NameMatches(name, point_) || *name_end != '>') return Found::kNo;
+  Leaf lon;
+  Leaf lat;
+  const char* p = SkipSpace(name_end + 1, end);
+  if (Found f = MatchLeaf(p, end, "Lon", &lon, &p); f != kYes) return f;
+  p = SkipSpace(p, end);
+  if (Found f = MatchLeaf(p, end, "Lat", &lat, &p); f != kYes) return f;
+  p = SkipSpace(p, end);
+  if (Found f = StartsWith(p, end, "</"); f != kYes) return f;
+  p += 2;
+  if (Found f = StartsWith(p, end, name); f != kYes) return f;
+  p += name.size();
+  if (p == end) return Found::kNeedMore;
+  if (*p != '>') return Found::kNo;
+  *length = static_cast<std::size_t>(p + 1 - data);
+  // The texts go to the body in one piece, with the start of the run's
+  // element before the first point of a run.
+  char texts[kCutRunStart.size() + 2 * (kPointTextMax + 1)];
+  char* at = texts;
+  if (!in_run_) {
+    std::memcpy(at, kCutRunStart.data(), kCutRunStart.size());
+    at += kCutRunStart.size();
+    in_run_ = true;
+    ++cut_.runs;
+  }
+  std::memcpy(at, lon.text, lon.size);
+  at += lon.size;
+  *at++ = kCutTextEnd;
+  std::memcpy(at, lat.text, lat.size);
+  at += lat.size;
+  *at++ = kCutTextEnd;
+  body->append(texts, static_cast<std::size_t>(at - texts));
+  ++cut_.points;
+  return Found::kYes;
+}
+
+Found PointSplitter::TokenEnd(const char* data, const char* end, const char** token_end) {
+  if (data + 1 >= end) return Found::kNeedMore;
+  char c = data[1];
+  if (c == '/') {
+    const char* close = static_cast<const char*>(
+        std::memchr(data + 2, '>', static_cast<std::size_t>(end - data - 2)));
+    if (close == nullptr) return Found::kNeedMore;
+    if (depth_ == 0) return Found::kNo;
+    Close();
+    *token_end = close + 1;
+    return Found::kYes;
+  }
+  if (c == '!') {
+    Found comment = StartsWith(data, end, "<!--");
+    if (comment == kYes) {
+      const char* close = Find(data + 4, end, "-->");
+      if (close == nullptr) return Found::kNeedMore;
+      *token_end = close + 3;
+      return Found::kYes;
+    }
+    Found cdata = StartsWith(data, end, "<![CDATA[");
+    if (cdata == kYes) {
+      const char* close = Find(data + 9, end, "]]>");
+      if (close == nullptr) return Found::kNeedMore;
+      *token_end = close + 3;
+      return Found::kYes;
+    }
+    Found doctype = StartsWith(data, end, "<!DOCTYPE");
+    if (doctype == kYes) {
+      // The parser takes one only outside the root element.
+      if (depth_ != 0) return Found::kNo;
+      return DoctypeEnd(data, end, token_end);
+    }
+    if (comment == kNeedMore || cdata == kNeedMore || doctype == kNeedMore) {
+      return Found::kNeedMore;
+    }
+    return Found::kNo;
+  }
+  if (c == '?') {
+    const char* target_end = nullptr;
+    if (Found f = ScanName(data + 2, end, &target_end); f != kYes) return f;
+    const char* close = Find(target_end, end, "?>");
+    if (close == nullptr) return Found::kNeedMore;
+    *token_end = close + 2;
+    return Found::kYes;
+  }
+  const char* name_end = nullptr;
+  if (Found f = ScanName(data + 1, end, &name_end); f != kYes) return f;
+  std::string_view name(data + 1, static_cast<std::size_t>(name_end - data - 1));
+  // The end of the start tag: attribute values may hold '>'.
+  const char* p = name_end;
+  bool empty = false;
+  for (;;) {
+    if (p == end) return Found::kNeedMore;
+    if (*p == '"' || *p == '\'') {
+      const char* close =
+          static_cast<const char*>(std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1)));
+      if (close == nullptr) return Found::kNeedMore;
+      p = close + 1;
+    } else if (*p == '>') {
+      break;
+    } else if (*p == '/') {
+      if (p + 1 == end) return Found::kNeedMore;
+      if (p[1] == '>') {
+        empty = true;
+        ++p;
+        break;
+      }
+      ++p;
+    } else {
+      ++p;
+    }
+  }
+  if (!Open(name)) return Found::kNo;
+  if (empty) Close();
+  *token_end = p + 1;
+  return Found::kYes;
+}
+
+std::size_t PointSplitter::Scan(const char* data, std::size_t size, bool last, std::string* body) {
+  const char* p = data;
+  const char* end = data + size;
+  const char* pass = data;  // from here to p the bytes go to the body as they came
+  while (p < end && !stopped_) {
+    bool at_points = depth_ == parents_.size() + 1 && matched_ == depth_;
+    if (in_run_) {
+      // Only white space since the last cut point: the run goes on if a
+      // usual point follows, and the white space between goes with it.
+      const char* q = SkipSpace(p, end);
+      if (q == end && !last) break;
+      if (q < end && *q == '<' && at_points) {
+        std::size_t length = 0;
+        Found f = MatchPoint(q, end, &length, body);
+        if (f == Found::kYes) {
+          p = q + length;
+          pass = p;
+          continue;
+        }
+        if (f == Found::kNeedMore && !last) break;
+      }
+      EndRun(body);
+      continue;
+    }
+    if (*p != '<') {
+      const char* next =
+          static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+      p = next != nullptr ? next : end;
+      continue;
+    }
+    if (at_points) {
+      // The bytes before the point go first; the point's texts follow them.
+      body->append(pass, static_cast<std::size_t>(p - pass));
+      pass = p;
+      std::size_t length = 0;
+      Found f = MatchPoint(p, end, &length, body);
+      if (f == Found::kYes) {
+        p += length;
+        pass = p;
+        continue;
+      }
+      if (f == Found::kNeedMore && !last) break;
+    }
+    const char* token_end = nullptr;
+    Found f = TokenEnd(p, end, &token_end);
+    if (f == Found::kYes) {
+      p = token_end;
+    } else if (f == Found::kNeedMore && !last) {
+      break;
+    } else {
+      stopped_ = true;  // anything in doubt ends the cutting
+    }
+  }
+  if (stopped_) p = end;
+  body->append(pass, static_cast<std::size_t>(p - pass));
+  return static_cast<std::size_t>(p - data);
+}
+
+void PointSplitter::Take(std::string_view piece, std::string* body) {
+  // An unfinished token is finished with as few bytes of the piece as it
+  // needs, a few at a time, so that a piece is not copied whole; once the
+  // scan gets past the held bytes, it goes on in the piece itself.
+  constexpr std::size_t kJoin = 4096;
+  while (!carry_.empty() && !piece.empty()) {
+    std::size_t held = carry_.size();
+    std::size_t joined = piece.size() < kJoin ? piece.size() : kJoin;
+    carry_.append(piece.data(), joined);
+    std::size_t used = Scan(carry_.data(), carry_.size(), false, body);
+    if (used >= held) {
+      piece.remove_prefix(used - held);
+      carry_.clear();
+    } else {
+      piece.remove_prefix(joined);
+      carry_.erase(0, used);
+    }
+    if (carry_.size() > kCarryMax) break;
+  }
+  if (carry_.empty()) {
+    std::size_t used = Scan(piece.data(), piece.size(), false, body);
+    carry_.assign(piece.data() + used, piece.size() - used);
+  } else {
+    carry_.append(piece);  // stopped, or held beyond the bound: passed below
+  }
+  if (stopped_ || carry_.size() > kCarryMax) {
+    if (in_run_) EndRun(body);
+    stopped_ = true;
+    body->append(carry_);
+    std::string().swap(carry_);
+  }
+}
+
+void PointSplitter::Finish(std::string* body) {
+  Scan(carry_.data(), carry_.size(), true, body);
+  if (in_run_) EndRun(body);  // a run at the very end, in a body cut short
+  std::string().swap(carry_);
+}
+
+}  // namespace kolvarin::xml
