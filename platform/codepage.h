@@ -39,7 +39,18 @@ inline bool IsCp932LeadByte(unsigned char b) {
 
 // The largest length <= n at which text can be cut without leaving the first
 // byte of a double-byte character behind.  Reads at most n bytes of text.
-std::size_t Cp932CutPoint(const char* text, std::size_t n);
+inline std::size_t Cp932CutPoint(const char* text, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (IsCp932LeadByte(static_cast<unsigned char>(text[i]))) {
+      if (i + 2 > n) break;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return i;
+}
 
 }  // namespace kolvarin::platform
 

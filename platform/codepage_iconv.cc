@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/char_length.h"
 #include "platform/codepage.h"
 
 namespace kolvarin::platform {
@@ -27,33 +28,6 @@ class Iconv {
  private:
   iconv_t cd_;
 };
-
-// Length of one input character at p for substitution after an error: the
-// caller knows how the source encoding groups its bytes.
-using CharLength = std::size_t (*)(const unsigned char* p, std::size_t left);
-
-std::size_t Cp932CharLength(const unsigned char* p, std::size_t left) {
-  // A lead byte takes its follower only when that can end a double-byte
-  // character (0x40 to 0xFC, but 0x7F); otherwise the follower stands alone.
-  bool trail = left >= 2 && p[1] >= 0x40 && p[1] <= 0xFC && p[1] != 0x7F;
-  return (IsCp932LeadByte(p[0]) && trail) ? 2 : 1;
-}
-
-std::size_t Utf8CharLength(const unsigned char* p, std::size_t left) {
-  std::size_t n = 1;
-  if (p[0] >= 0xF0 && p[0] <= 0xF4) {
-    n = 4;
-  } else if (p[0] >= 0xE0) {
-    n = 3;
-  } else if (p[0] >= 0xC2 && p[0] < 0xE0) {
-    n = 2;
-  }
-  if (n > left) return 1;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 1;  // broken sequence: skip one byte
-  }
-  return n;
-}
 
 std::size_t Utf16LeCharLength(const unsigned char* p, std::size_t left) {
   if (left < 2) return left;
@@ -182,19 +156,6 @@ bool Utf16ToUtf8(std::u16string_view in, std::string* out, OnInvalid on_invalid)
 bool IsValidCp932(std::string_view text) {
   std::string ignored;
   return Cp932ToUtf8(text, &ignored, OnInvalid::kFail);
-}
-
-std::size_t Cp932CutPoint(const char* text, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    if (IsCp932LeadByte(static_cast<unsigned char>(text[i]))) {
-      if (i + 2 > n) break;
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return i;
 }
 
 }  // namespace kolvarin::platform

@@ -38,6 +38,12 @@ class LineReader {
   bool failed() const { return failed_; }
 
  private:
+  static constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+  // Reads up to size bytes of fd into `into`, each system its own way: how
+  // many it read, 0 at the end of the file, -1 when reading fails.
+  static long ReadSome(int fd, char* into, std::size_t size);
+
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // the unread bytes of buffer_ are [begin_, end_)
@@ -79,8 +85,14 @@ class FileReplacement {
   bool Commit();
 
  private:
+  // Bytes gathered before a write to the new file.
+  static constexpr std::size_t kWriteBufferSize = 64 * 1024;
+
   bool Flush();
   void Abandon();
+  // Writes all of data to fd, each system its own way; false when a write
+  // fails.
+  static bool WriteAll(int fd, const char* data, std::size_t size);
 
   int fd_ = -1;
   std::string target_;     // the file replaced, symbolic links resolved

@@ -15,9 +15,6 @@
 namespace kolvarin::platform {
 namespace {
 
-constexpr std::size_t kReadBufferSize = 64 * 1024;
-// Bytes gathered before a write to the new file.
-constexpr std::size_t kWriteBufferSize = 64 * 1024;
 // Links followed before a path is taken for a loop, as the kernel does.
 constexpr int kMaxLinks = 40;
 // Attempts at a free name for the new file.
@@ -100,19 +97,6 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool SyncRetrying(int fd) {
   int rc;
   do {
@@ -156,45 +140,6 @@ bool LineReader::Open(const std::string& path) {
   }
   fd_ = fd;
   return true;
-}
-
-bool LineReader::ReadLine(std::string* line) {
-  line->clear();
-  if (fd_ < 0 || failed_) return false;
-  bool took_bytes = false;
-  try {
-    while (true) {
-      if (begin_ < end_) {
-        const char* start = buffer_.get() + begin_;
-        std::size_t available = end_ - begin_;
-        const void* lf = std::memchr(start, '\n', available);
-        if (lf != nullptr) {
-          std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-          line->append(start, length);
-          begin_ += length + 1;
-          return true;
-        }
-        line->append(start, available);
-        begin_ = end_;
-        took_bytes = true;
-      }
-      if (at_end_) return took_bytes;
-      ssize_t n = ::read(fd_, buffer_.get(), kReadBufferSize);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        failed_ = true;
-        return false;
-      }
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(n);
-      if (n == 0) at_end_ = true;
-    }
-  } catch (const std::bad_alloc&) {
-    line->clear();
-    line->shrink_to_fit();
-    failed_ = true;
-    return false;
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -261,31 +206,6 @@ bool FileReplacement::Open(const std::string& path) {
   return true;
 }
 
-bool FileReplacement::Write(std::string_view bytes) {
-  if (fd_ < 0 || failed_) return false;
-  if (buffer_.size() + bytes.size() > kWriteBufferSize) {
-    if (!Flush()) return false;
-    if (bytes.size() >= kWriteBufferSize) {
-      failed_ = !WriteAll(fd_, bytes.data(), bytes.size());
-      return !failed_;
-    }
-  }
-  try {
-    buffer_.append(bytes);
-  } catch (const std::bad_alloc&) {
-    failed_ = true;
-  }
-  return !failed_;
-}
-
-bool FileReplacement::Flush() {
-  if (!buffer_.empty()) {
-    failed_ = !WriteAll(fd_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-  }
-  return !failed_;
-}
-
 bool FileReplacement::Commit() {
   if (fd_ < 0 || failed_ || !Flush() || !SyncRetrying(fd_)) {
     Abandon();
@@ -322,6 +242,26 @@ void FileReplacement::Abandon() {
   }
   buffer_.clear();
   failed_ = true;
+}
+
+bool FileReplacement::WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+long LineReader::ReadSome(int fd, char* into, std::size_t size) {
+  while (true) {
+    ssize_t n = ::read(fd, into, size);
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
 }
 
 }  // namespace kolvarin::platform

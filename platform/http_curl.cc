@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/body_storage.h"
 #include "platform/curl_support.h"
 #include "platform/http.h"
 
@@ -350,55 +351,7 @@ std::string HostForUrl(const std::string& host) {
   return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
-struct BodyStorage {
-  std::mutex mutex;
-  std::string kept;
-  bool released = false;
-};
-
-BodyStorage& Storage() {
-  // Made at load by InitializeHttp, so that it lives until after unload
-  // has released it.
-  static BodyStorage storage;
-  return storage;
-}
-
-// The kept storage, emptied, for the next body.
-std::string TakeBodyStorage() {
-  BodyStorage& storage = Storage();
-  std::string body;
-  std::lock_guard<std::mutex> lock(storage.mutex);
-  body.swap(storage.kept);
-  body.clear();
-  return body;
-}
-
 }  // namespace
-
-void KeepBodyStorage(std::string body) {
-  if (body.capacity() > kBodyStorageMax) return;
-  BodyStorage& storage = Storage();
-  std::lock_guard<std::mutex> lock(storage.mutex);
-  if (!storage.released && body.capacity() > storage.kept.capacity()) {
-    storage.kept.swap(body);
-  }
-  // The smaller of the two goes with `body`.
-}
-
-std::size_t BodyStorageKept() {
-  BodyStorage& storage = Storage();
-  std::lock_guard<std::mutex> lock(storage.mutex);
-  std::size_t capacity = storage.kept.capacity();
-  return capacity > std::string().capacity() ? capacity : 0;
-}
-
-void ReleaseBodyStorage() {
-  BodyStorage& storage = Storage();
-  std::string freed;
-  std::lock_guard<std::mutex> lock(storage.mutex);
-  storage.released = true;
-  freed.swap(storage.kept);
-}
 
 void CloseKeptConnection() {
   KeptConnection& kept = Kept();
@@ -407,7 +360,7 @@ void CloseKeptConnection() {
 }
 
 void InitializeHttp() {
-  Storage();
+  InitializeBodyStorage();
   Kept();
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }

@@ -23,6 +23,11 @@ void SetMessageBoxHandler(MessageBoxHandler handler, void* context);
 // counts as OK.
 Answer ShowMessageBox(std::string_view text_cp932, std::string_view caption_cp932, Buttons buttons);
 
+// The box when no handler is installed, as each system shows it (see
+// SetMessageBoxHandler, and MessageBoxA on Windows).
+Answer SystemMessageBox(std::string_view text_cp932, std::string_view caption_cp932,
+                        Buttons buttons);
+
 }  // namespace kolvarin::platform
 
 #endif  // KOLVARIN_PLATFORM_MESSAGE_BOX_H_

@@ -7,6 +7,7 @@
 #ifndef KOLVARIN_PLATFORM_NUMBER_H_
 #define KOLVARIN_PLATFORM_NUMBER_H_
 
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -109,8 +110,15 @@ inline std::optional<int> ParseInteger(std::string_view text, NumberRule rule) {
 // number.
 double ParseDouble(const std::string& text);
 
-// value in fixed notation with six decimals ("%f" in the "C" locale).
-std::string FormatFixed6(double value);
+// value in fixed notation with six decimals ("%f" in the "C" locale);
+// to_chars depends on no locale.
+inline std::string FormatFixed6(double value) {
+  // The largest double has 309 digits before the point.
+  char digits[400];
+  std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+  return std::string(digits, end.ptr);
+}
 
 }  // namespace kolvarin::platform
 

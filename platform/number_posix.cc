@@ -2,8 +2,6 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include <charconv>
-
 #include "platform/number.h"
 
 namespace kolvarin::platform {
@@ -21,14 +19,6 @@ double ParseDouble(const std::string& text) {
   locale_t c = CLocale();
   if (c == static_cast<locale_t>(nullptr)) return 0.0;
   return strtod_l(text.c_str(), nullptr, c);
-}
-
-std::string FormatFixed6(double value) {
-  // The largest double has 309 digits before the point.
-  char digits[400];
-  std::to_chars_result end =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-  return std::string(digits, end.ptr);
 }
 
 }  // namespace kolvarin::platform

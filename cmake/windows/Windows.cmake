@@ -34,7 +34,8 @@ configure_file(include/kolvarin_version.h.in ${KOLVARIN_GENERATED_INCLUDE}/kolva
 file(GLOB KOLVARIN_CORE_SOURCES CONFIGURE_DEPENDS
   frame/*.cc platform/win/*.cc records/*.cc xml/*.cc transport/*.cc pipeline/*.cc
   distance/*.cc admin/*.cc geocode/*.cc csv/*.cc)
-list(APPEND KOLVARIN_CORE_SOURCES platform/proxy_bypass.cc platform/settings_parse.cc)
+list(APPEND KOLVARIN_CORE_SOURCES platform/body_storage.cc platform/files.cc
+     platform/message_box.cc platform/proxy_bypass.cc platform/settings_parse.cc)
 add_library(kolvarin_core OBJECT ${KOLVARIN_CORE_SOURCES})
 target_include_directories(kolvarin_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
                                                 ${CMAKE_CURRENT_SOURCE_DIR}/include

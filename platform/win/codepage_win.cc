@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "platform/char_length.h"
 #include "platform/codepage.h"
 #include "platform/win/win_support.h"
 
@@ -13,33 +14,6 @@ namespace kolvarin::platform {
 namespace {
 
 constexpr UINT kCp932 = 932;
-
-// Length in bytes of one character of a multibyte text at p, for stepping
-// over a character that does not convert.
-using CharLength = std::size_t (*)(const unsigned char* p, std::size_t left);
-
-std::size_t Cp932CharLength(const unsigned char* p, std::size_t left) {
-  // A lead byte takes its follower only when that can end a double-byte
-  // character (0x40 to 0xFC, but 0x7F); otherwise the follower stands alone.
-  bool trail = left >= 2 && p[1] >= 0x40 && p[1] <= 0xFC && p[1] != 0x7F;
-  return (IsCp932LeadByte(p[0]) && trail) ? 2 : 1;
-}
-
-std::size_t Utf8CharLength(const unsigned char* p, std::size_t left) {
-  std::size_t n = 1;
-  if (p[0] >= 0xF0 && p[0] <= 0xF4) {
-    n = 4;
-  } else if (p[0] >= 0xE0) {
-    n = 3;
-  } else if (p[0] >= 0xC2 && p[0] < 0xE0) {
-    n = 2;
-  }
-  if (n > left) return 1;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 1;  // broken sequence: skip one byte
-  }
-  return n;
-}
 
 // Units of one UTF-16 character at p: a surrogate pair, or one unit.
 std::size_t Utf16CharLength(const wchar_t* p, std::size_t left) {
@@ -185,19 +159,6 @@ bool Utf16ToUtf8(std::u16string_view in, std::string* out, OnInvalid on_invalid)
 bool IsValidCp932(std::string_view text) {
   std::wstring ignored;
   return DecodeStrict(kCp932, text, &ignored);
-}
-
-std::size_t Cp932CutPoint(const char* text, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    if (IsCp932LeadByte(static_cast<unsigned char>(text[i]))) {
-      if (i + 2 > n) break;
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return i;
 }
 
 namespace win {

@@ -15,9 +15,6 @@
 namespace kolvarin::platform {
 namespace {
 
-constexpr unsigned kReadBufferSize = 64 * 1024;
-// Bytes gathered before a write to the new file.
-constexpr std::size_t kWriteBufferSize = 64 * 1024;
 // Attempts at a free name for the new file.
 constexpr int kMaxNameAttempts = 100;
 // The name of the old file is kept in the new one's up to this length.
@@ -83,17 +80,6 @@ std::wstring UniqueSuffix() {
   return suffix;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    unsigned piece = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-    int n = _write(fd, data, piece);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool PathExists(const std::string& path) {
@@ -131,44 +117,6 @@ bool LineReader::Open(const std::string& path) {
   if (fd < 0) return false;
   fd_ = fd;
   return true;
-}
-
-bool LineReader::ReadLine(std::string* line) {
-  line->clear();
-  if (fd_ < 0 || failed_) return false;
-  bool took_bytes = false;
-  try {
-    while (true) {
-      if (begin_ < end_) {
-        const char* start = buffer_.get() + begin_;
-        std::size_t available = end_ - begin_;
-        const void* lf = std::memchr(start, '\n', available);
-        if (lf != nullptr) {
-          std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-          line->append(start, length);
-          begin_ += length + 1;
-          return true;
-        }
-        line->append(start, available);
-        begin_ = end_;
-        took_bytes = true;
-      }
-      if (at_end_) return took_bytes;
-      int n = _read(fd_, buffer_.get(), kReadBufferSize);
-      if (n < 0) {
-        failed_ = true;
-        return false;
-      }
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(n);
-      if (n == 0) at_end_ = true;
-    }
-  } catch (const std::bad_alloc&) {
-    line->clear();
-    line->shrink_to_fit();
-    failed_ = true;
-    return false;
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -223,31 +171,6 @@ bool FileReplacement::Open(const std::string& path) {
   return true;
 }
 
-bool FileReplacement::Write(std::string_view bytes) {
-  if (fd_ < 0 || failed_) return false;
-  if (buffer_.size() + bytes.size() > kWriteBufferSize) {
-    if (!Flush()) return false;
-    if (bytes.size() >= kWriteBufferSize) {
-      failed_ = !WriteAll(fd_, bytes.data(), bytes.size());
-      return !failed_;
-    }
-  }
-  try {
-    buffer_.append(bytes);
-  } catch (const std::bad_alloc&) {
-    failed_ = true;
-  }
-  return !failed_;
-}
-
-bool FileReplacement::Flush() {
-  if (!buffer_.empty()) {
-    failed_ = !WriteAll(fd_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-  }
-  return !failed_;
-}
-
 bool FileReplacement::Commit() {
   if (fd_ < 0 || failed_ || !Flush() || _commit(fd_) != 0) {
     Abandon();
@@ -298,6 +221,21 @@ void FileReplacement::Abandon() {
   }
   buffer_.clear();
   failed_ = true;
+}
+
+bool FileReplacement::WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    unsigned piece = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+    int n = _write(fd, data, piece);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+long LineReader::ReadSome(int fd, char* into, std::size_t size) {
+  return _read(fd, into, static_cast<unsigned>(size));
 }
 
 }  // namespace kolvarin::platform

@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/body_storage.h"
 #include "platform/win/win_support.h"
 
 namespace kolvarin::platform {
@@ -286,29 +287,6 @@ class BodyDecoder {
   bool plain_ = false;
   bool ended_ = false;
 };
-
-struct BodyStorage {
-  std::mutex mutex;
-  std::string kept;
-  bool released = false;
-};
-
-BodyStorage& Storage() {
-  // Made at load by InitializeHttp, so that it lives until after unload
-  // has released it.
-  static BodyStorage storage;
-  return storage;
-}
-
-// The kept storage, emptied, for the next body.
-std::string TakeBodyStorage() {
-  BodyStorage& storage = Storage();
-  std::string body;
-  std::lock_guard<std::mutex> lock(storage.mutex);
-  body.swap(storage.kept);
-  body.clear();
-  return body;
-}
 
 // The session and connection kept by exchanges with keep_alive, for the
 // next one to the same place; WinHTTP keeps the socket (and its TLS
@@ -753,31 +731,6 @@ class Exchange {
 
 }  // namespace
 
-void KeepBodyStorage(std::string body) {
-  if (body.capacity() > kBodyStorageMax) return;
-  BodyStorage& storage = Storage();
-  std::lock_guard<std::mutex> lock(storage.mutex);
-  if (!storage.released && body.capacity() > storage.kept.capacity()) {
-    storage.kept.swap(body);
-  }
-  // The smaller of the two goes with `body`.
-}
-
-std::size_t BodyStorageKept() {
-  BodyStorage& storage = Storage();
-  std::lock_guard<std::mutex> lock(storage.mutex);
-  std::size_t capacity = storage.kept.capacity();
-  return capacity > std::string().capacity() ? capacity : 0;
-}
-
-void ReleaseBodyStorage() {
-  BodyStorage& storage = Storage();
-  std::string freed;
-  std::lock_guard<std::mutex> lock(storage.mutex);
-  storage.released = true;
-  freed.swap(storage.kept);
-}
-
 void CloseKeptConnection() {
   KeptConnection& kept = Kept();
   std::lock_guard<std::mutex> lock(kept.mutex);
@@ -787,7 +740,7 @@ void CloseKeptConnection() {
 }
 
 void InitializeHttp() {
-  Storage();
+  InitializeBodyStorage();
   Kept();
 }
 

@@ -1,6 +1,4 @@
-// Modal message boxes on Windows: the application's handler when it
-// installed one, otherwise a box of the system (MessageBoxA, no owner
-// window, no icon).
+// The message box of Windows: MessageBoxA, no owner window, no icon.
 #include <windows.h>
 
 #include <string>
@@ -10,9 +8,6 @@
 
 namespace kolvarin::platform {
 namespace {
-
-MessageBoxHandler g_handler = nullptr;
-void* g_context = nullptr;
 
 // The ANSI code page form of a code page 932 text, for MessageBoxA: the
 // same bytes on the systems whose ANSI code page is 932; elsewhere each
@@ -32,30 +27,11 @@ std::string Ansi(std::string_view text_cp932) {
 
 }  // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler handler, void* context) {
-  g_handler = handler;
-  g_context = handler != nullptr ? context : nullptr;
-}
-
-Answer ShowMessageBox(std::string_view text_cp932, std::string_view caption_cp932,
-                      Buttons buttons) {
-  int answer;
-  if (g_handler != nullptr) {
-    std::string text;
-    std::string caption;
-    // The caller's own texts may hold bytes that are not code page 932; the
-    // box still shows, with those characters as '?'.
-    Cp932ToUtf8(text_cp932, &text, OnInvalid::kSubstitute);
-    Cp932ToUtf8(caption_cp932, &caption, OnInvalid::kSubstitute);
-    // Copy the handler first: it may install another one while it runs.
-    MessageBoxHandler handler = g_handler;
-    void* context = g_context;
-    answer = handler(text.c_str(), caption.c_str(), static_cast<int>(buttons), context);
-    return answer == static_cast<int>(Answer::kCancel) ? Answer::kCancel : Answer::kOk;
-  }
+Answer SystemMessageBox(std::string_view text_cp932, std::string_view caption_cp932,
+                        Buttons buttons) {
   UINT style = buttons == Buttons::kOkCancel ? MB_OKCANCEL : MB_OK;
   // A box that cannot be shown (no desktop) returns 0, which counts as OK.
-  answer = MessageBoxA(nullptr, Ansi(text_cp932).c_str(), Ansi(caption_cp932).c_str(), style);
+  int answer = MessageBoxA(nullptr, Ansi(text_cp932).c_str(), Ansi(caption_cp932).c_str(), style);
   return answer == IDCANCEL ? Answer::kCancel : Answer::kOk;
 }
 
