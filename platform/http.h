@@ -176,8 +176,8 @@ HttpResponse HttpPost(const HttpRequest& request);
 // storage back here, and the next exchange receives into it, so that a large
 // answer does not take fresh memory on every call.  One buffer is kept, the
 // larger one offered, and none larger than kBodyStorageMax bytes (room for
-// a body of some 4 MB, whose string may have grown to twice its size: a
-// route of 100,000 points once its usual points are filtered out).
+// the body of a route of 100,000 points once its usual points are cut out,
+// about 5 MB, in a string grown by doubling).
 constexpr std::size_t kBodyStorageMax = std::size_t{8} << 20;
 void KeepBodyStorage(std::string body);
 // The capacity kept now (0: none).

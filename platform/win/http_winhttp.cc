@@ -225,30 +225,34 @@ class BodyDecoder {
   BodyDecoder(const BodyDecoder&) = delete;
   BodyDecoder& operator=(const BodyDecoder&) = delete;
 
-  // Appends what piece decodes to; false when it does not decode or the
+  // Appends what piece decodes to to `out` and counts it in *total, the
+  // bytes the body decoded to so far; false when it does not decode or the
   // body would pass max bytes (0: no bound).
-  bool Add(const char* piece, std::size_t size, std::size_t max, std::string* body) {
+  bool Add(const char* piece, std::size_t size, std::size_t max, std::size_t* total,
+           std::string* out) {
     if (size == 0) return true;
     if (!started_ && !Start(static_cast<unsigned char>(piece[0]),
                             size > 1 ? static_cast<unsigned char>(piece[1]) : 0)) {
       return false;
     }
     if (plain_) {
-      if (max != 0 && size > max - body->size()) return false;
-      body->append(piece, size);
+      if (max != 0 && size > max - *total) return false;
+      out->append(piece, size);
+      *total += size;
       return true;
     }
     if (ended_) return false;  // bytes after the end of the stream
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece));
     z_.avail_in = static_cast<uInt>(size);
-    char out[64 * 1024];
+    char decoded[64 * 1024];
     while (z_.avail_in > 0 || z_.avail_out == 0) {
-      z_.next_out = reinterpret_cast<Bytef*>(out);
-      z_.avail_out = sizeof out;
+      z_.next_out = reinterpret_cast<Bytef*>(decoded);
+      z_.avail_out = sizeof decoded;
       int rc = inflate(&z_, Z_NO_FLUSH);
-      std::size_t got = sizeof out - z_.avail_out;
-      if (max != 0 && got > max - body->size()) return false;
-      body->append(out, got);
+      std::size_t got = sizeof decoded - z_.avail_out;
+      if (max != 0 && got > max - *total) return false;
+      out->append(decoded, got);
+      *total += got;
       if (rc == Z_STREAM_END) {
         ended_ = true;
         return z_.avail_in == 0;
@@ -657,8 +661,14 @@ class Exchange {
     if (has_length && !decoder && max != 0 && announced > max) {
       return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
     }
+    // The filter, when there is one, takes the body piece by piece (never
+    // for a record, which shows the body as it came).
+    BodyFilter* filter = http_.record ? nullptr : http_.body_filter;
     std::string& body = response_.body;
-    std::string piece;
+    std::string piece;      // the bytes read, unless they go to the body as they are
+    std::string decoded;    // what a piece decoded to, for the filter
+    std::size_t total = 0;  // bytes of the body (decoded) so far, kept or not
+    bool direct = !decoder && filter == nullptr;
     while (true) {
       if (deadline_.Passed()) return End(HttpResponse::Outcome::kBrokenBody, kHttpTimeout);
       if (!Progress()) return End(HttpResponse::Outcome::kBrokenBody, kHttpCancelled);
@@ -670,12 +680,12 @@ class Exchange {
       }
       if (available == 0) break;
       DWORD want = std::min(available, kReadSize);
-      if (!decoder && max != 0 && want > max - body.size()) {
+      if (!decoder && max != 0 && want > max - total) {
         return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
       }
       // Memory grows with what arrived, never with what was announced.
-      std::string& into = decoder ? piece : body;
-      std::size_t used = decoder ? 0 : body.size();
+      std::string& into = direct ? body : piece;
+      std::size_t used = direct ? body.size() : 0;
       into.resize(used + want);
       DWORD read = 0;
       if (!WinHttpReadData(request_.get(), &into[used], want, &read)) {
@@ -685,17 +695,28 @@ class Exchange {
       into.resize(used + read);
       received_ += read;
       if (read == 0) break;
-      if (decoder && !decoder->Add(piece.data(), piece.size(), max, &body)) {
-        return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
+      if (decoder) {
+        decoded.clear();
+        if (!decoder->Add(piece.data(), piece.size(), max, &total, filter ? &decoded : &body)) {
+          return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
+        }
+        if (filter != nullptr) filter->Take(decoded, &body);
+      } else {
+        total += read;
+        if (filter != nullptr) filter->Take(piece, &body);
       }
     }
     response_.timings.receive_us = Micros(answered_, Clock::now());
-    if (has_length && !decoder && body.size() < announced) {
+    if (has_length && !decoder && total < announced) {
       // The connection closed before the announced length came.
       return End(HttpResponse::Outcome::kBrokenBody, kHttpConnectionAborted);
     }
     if (decoder && !decoder->Complete()) {
       return End(HttpResponse::Outcome::kBrokenBody, kHttpInvalidServerResponse);
+    }
+    if (filter != nullptr) {
+      filter->Finish(&body);
+      response_.body_filtered = true;
     }
     response_.outcome = HttpResponse::Outcome::kAnswered;
     keep_ = http_.keep_alive;
