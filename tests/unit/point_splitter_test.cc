@@ -114,8 +114,12 @@ void ExpectReadAsWhole(const std::string& body, std::size_t cut_points, std::siz
     Read read = ReadSplit(split);
     EXPECT_EQ(read.loaded, plain.loaded);
     ASSERT_EQ(read.pnts.size(), plain.pnts.size());
-    EXPECT_EQ(std::memcmp(read.pnts.data(), plain.pnts.data(), plain.pnts.size() * sizeof(Pnt)), 0)
-        << Describe(read.pnts);
+    // (memcmp must not be given the null data of an empty list.)
+    if (!plain.pnts.empty()) {
+      EXPECT_EQ(std::memcmp(read.pnts.data(), plain.pnts.data(), plain.pnts.size() * sizeof(Pnt)),
+                0)
+          << Describe(read.pnts);
+    }
     if (cut_points == 0) {
       EXPECT_EQ(split.body, body);
     }
