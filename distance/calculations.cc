@@ -24,8 +24,17 @@ using Stage = pipeline::Outcome::Stage;
 // The list an operation sends and writes its figures back into.
 enum class Destinations { kNone, kLocs, kGeoLocs };
 
-// Where an answer's points are, below its response element.
+// Where an answer's points, route nodes and toll sections are, below its
+// response element.
 constexpr char kPointsPath[] = "Pnts/Pnt";
+constexpr char kRouteNodesPath[] = "Rns/Rn";
+constexpr char kTollsPath[] = "Trds/Trd";
+
+// The lists whose usual items are cut out of the body as it arrives: the
+// points of markup, then the route nodes and toll sections.
+constexpr xml::CutList kCutLists[] = {{kPointsPath, &records::kPnt},
+                                      {kRouteNodesPath, &records::kRn},
+                                      {kTollsPath, &records::kTrd}};
 
 // How the points of an answer are read.
 enum class Points {
@@ -64,13 +73,19 @@ struct Calculation {
   constexpr Calculation WithPoints(Points how) const {
     Calculation c = *this;
     c.points = how;
-    // The usual points of markup are cut out of the body as it arrives.
-    if (how == Points::kMarkup) c.op.points = kPointsPath;
-    return c;
+    return c.WithCutLists();
   }
   constexpr Calculation WithRouteNodesAndTolls() const {
     Calculation c = *this;
     c.route_nodes_and_tolls = true;
+    return c.WithCutLists();
+  }
+  // The lists of kCutLists the calculation reads.
+  constexpr Calculation WithCutLists() const {
+    Calculation c = *this;
+    bool markup = points == Points::kMarkup;
+    c.op.cut_lists = markup ? kCutLists : route_nodes_and_tolls ? kCutLists + 1 : nullptr;
+    c.op.cut_list_count = (markup ? 1u : 0u) + (route_nodes_and_tolls ? 2u : 0u);
     return c;
   }
   constexpr Calculation WithTollLists() const {
@@ -104,17 +119,17 @@ bool ReadEcho(const Calculation& c, const pipeline::Answer& answer, SessionState
   return true;
 }
 
-bool ReadPointChildren(const std::vector<pugi::xml_node>& nodes, std::vector<Pnt>* out) {
-  out->assign(nodes.size(), Pnt{});
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    pugi::xml_node lon = xml::Child(nodes[i], "Lon");
-    pugi::xml_node lat = xml::Child(nodes[i], "Lat");
-    if (!lon || !lat) {
-      out->resize(i);
-      return false;
-    }
-    xml::StoreResultText((*out)[i].Lon, xml::Text(lon));
-    xml::StoreResultText((*out)[i].Lat, xml::Text(lat));
+bool ReadPointChildren(const std::vector<pugi::xml_node>& nodes, PointList* out) {
+  out->Release();
+  out->reserve(nodes.size(), nodes.size() * 2 * PointList::kTextMax);
+  for (pugi::xml_node node : nodes) {
+    pugi::xml_node lon = xml::Child(node, "Lon");
+    pugi::xml_node lat = xml::Child(node, "Lat");
+    if (!lon || !lat) return false;
+    Pnt point{};
+    xml::StoreResultText(point.Lon, xml::Text(lon));
+    xml::StoreResultText(point.Lat, xml::Text(lat));
+    out->push_back(point);
   }
   return true;
 }
@@ -147,7 +162,7 @@ Reading ReadAnswer(const Calculation& c, const pipeline::Answer& answer, Session
     case Points::kNone:
       break;
     case Points::kMarkup:
-      xml::ReadPnts(document, base + "/" + kPointsPath, answer.cut_points, &s.pnts);
+      xml::ReadPnts(document, base + "/" + kPointsPath, answer.cuts.Of(kPointsPath), &s.pnts);
       break;
     case Points::kChildren:
       if (!ReadPointChildren(document.Select(base + "/" + kPointsPath), &s.pnts)) {
@@ -155,8 +170,10 @@ Reading ReadAnswer(const Calculation& c, const pipeline::Answer& answer, Session
       }
       break;
   }
-  if (c.route_nodes_and_tolls && (!xml::ReadList(document.Select(base + "/Rns/Rn"), &s.rns) ||
-                                  !xml::ReadList(document.Select(base + "/Trds/Trd"), &s.trds))) {
+  if (c.route_nodes_and_tolls &&
+      (!xml::ReadList(document, base + "/" + kRouteNodesPath, answer.cuts.Of(kRouteNodesPath),
+                      &s.rns) ||
+       !xml::ReadList(document, base + "/" + kTollsPath, answer.cuts.Of(kTollsPath), &s.trds))) {
     return Reading::kUnreadable;
   }
   if (c.toll_lists && !ReadTollLists(answer, s)) return Reading::kUnreadable;

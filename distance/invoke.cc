@@ -1,6 +1,7 @@
 #include "distance/invoke.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,15 @@ namespace {
 
 using pipeline::Reading;
 
-// Where the answer's points are, below its response element.
+// Where the answer's points, route nodes and toll sections are, below its
+// response element; their usual items are cut out of the body as it
+// arrives.
 constexpr char kPointsPath[] = "DistCalc/Pnts/Pnt";
+constexpr char kRouteNodesPath[] = "DistCalc/Rns/Rn";
+constexpr char kTollsPath[] = "DistCalc/Trds/Trd";
+constexpr xml::CutList kCutLists[] = {{kPointsPath, &records::kPnt},
+                                      {kRouteNodesPath, &records::kRn},
+                                      {kTollsPath, &records::kTrd}};
 
 const pipeline::Operation kInvoke{"InvokeService",
                                   &xml::kCommandEnvelope,
@@ -24,7 +32,8 @@ const pipeline::Operation kInvoke{"InvokeService",
                                   failure::kInvoke,
                                   pipeline::OnExchangeFailure::kOwnFailure,
                                   {0, ""},
-                                  kPointsPath};
+                                  kCutLists,
+                                  std::size(kCutLists)};
 
 // Reads what the answer carries into the session.
 Reading ReadAnswer(const pipeline::Answer& answer, SessionState& s) {
@@ -43,9 +52,11 @@ Reading ReadAnswer(const pipeline::Answer& answer, SessionState& s) {
     if (xml::ReadInPlace(locs, &s.locs, /*grow=*/true) < 0) return Reading::kUnreadable;
     s.locs.resize(locs.size());
   }
-  xml::ReadPnts(document, answer.path + "/" + kPointsPath, answer.cut_points, &s.pnts);
-  bool read = xml::ReadList(document.Select(base + "Rns/Rn"), &s.rns) &&
-              xml::ReadList(document.Select(base + "Trds/Trd"), &s.trds) &&
+  const std::string list_base = answer.path + "/";
+  xml::ReadPnts(document, list_base + kPointsPath, answer.cuts.Of(kPointsPath), &s.pnts);
+  bool read = xml::ReadList(document, list_base + kRouteNodesPath, answer.cuts.Of(kRouteNodesPath),
+                            &s.rns) &&
+              xml::ReadList(document, list_base + kTollsPath, answer.cuts.Of(kTollsPath), &s.trds) &&
               xml::ReadAtMostOne(document.Select(base + "NWInfo"), &s.nwinfo);
   return read ? Reading::kRead : Reading::kUnreadable;
 }

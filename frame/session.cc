@@ -23,7 +23,7 @@ void FreeSessionLists() {
   // a swap with an empty list gives it back.
   std::vector<Loc>().swap(s.locs);
   std::vector<Loc>().swap(s.request_locs);
-  std::vector<Pnt>().swap(s.pnts);
+  s.pnts.Release();
   std::vector<Rn>().swap(s.rns);
   std::vector<Trd>().swap(s.trds);
   std::vector<std::vector<Trd>>().swap(s.trd_lists);

@@ -12,6 +12,7 @@
 
 #include "frame/error.h"
 #include "frame/observers.h"
+#include "frame/point_list.h"
 #include "frame/settings.h"
 #include "kolvarin.h"
 
@@ -40,7 +41,7 @@ struct SessionState {
   std::vector<Loc> request_locs;
 
   // Results of the last calculating operation.
-  std::vector<Pnt> pnts;
+  PointList pnts;
   std::vector<Rn> rns;
   std::vector<Trd> trds;
   NWInfo nwinfo{};  // present when Folder is not empty

@@ -468,6 +468,16 @@ RESPONSE = {
             "</Pnts></CalcRouteResponse>"
         )
     ),
+    # Usual route nodes and toll sections, which the splitter cuts out too,
+    # among ones it leaves: a name beyond ASCII, a child missing, an entity.
+    "route-split-lists.xml": envelope(
+        '<CalcRouteResponse xmlns="http://ws.kolvarin.example/RVWS">'
+        "<CalcRouteResult>0</CalcRouteResult>"
+        + el("Rns", rn(1) + " " + rn(2) + rn(3, name=ODD_JAPANESE) + rn(4)
+             + rn(5).replace("<ICType>-5005</ICType>", "") + rn(6, name="A &amp; B"))
+        + el("Trds", trd(1) + trd(2, road="Road\r\n2") + trd(3))
+        + "</CalcRouteResponse>"
+    ),
 }
 
 PROXY_ANSWER = {

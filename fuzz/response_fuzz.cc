@@ -7,7 +7,7 @@
 //  - a shortcut that disagrees with the plain rule it stands for: points
 //    read in one pass against the first Lon and Lat in document order, and
 //    StoreElementText and ElementInt against the element's Text;
-//  - a body through the point splitter, fed in pieces of sizes drawn from
+//  - a body through the list splitter, fed in pieces of sizes drawn from
 //    the input (one byte at a time too), that reads otherwise than the whole
 //    body: another outcome of Load, other points, other records.
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "platform/codepage.h"
 #include "records/forms.h"
 #include "records/tables.h"
-#include "xml/point_splitter.h"
+#include "xml/list_splitter.h"
 #include "xml/record_xml.h"
 #include "xml/response_document.h"
 #include "xml/result_check.h"
@@ -64,6 +65,13 @@ void Check(const T& record) {
 template <typename T>
 void CheckAll(const std::vector<T>& records) {
   for (const T& r : records) Check(r);
+}
+
+// The records of a point list, as the interface hands them out.
+std::vector<Pnt> Records(const kolvarin::PointList& list) {
+  std::vector<Pnt> out;
+  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(list[i]);
+  return out;
 }
 
 // Reads every kind of record from the first elements of the document, each
@@ -136,8 +144,9 @@ void ReadAll(const kolvarin::xml::ResponseDocument& document) {
     kolvarin::xml::ReadInPlace(loc_nodes, &locs, grow);
     CheckAll(locs);
   }
-  std::vector<Pnt> pnts;
-  kolvarin::xml::ReadPnts(document, base + "Pnts/Pnt", &pnts);
+  kolvarin::PointList point_list;
+  kolvarin::xml::ReadPnts(document, base + "Pnts/Pnt", &point_list);
+  std::vector<Pnt> pnts = Records(point_list);
   CheckAll(pnts);
   // The same points by the plain rule.
   std::vector<pugi::xml_node> pnt_nodes = document.Select(base + "Pnts/Pnt");
@@ -205,26 +214,28 @@ void CompareShortcuts(const kolvarin::xml::ResponseDocument& document) {
 // ---------------------------------------------------------------------------
 // The point splitter against the whole body.
 
-constexpr char kInvokePoints[] = "soap:Body/InvokeServiceResponse/DistCalc/Pnts/Pnt";
-constexpr char kRoutePoints[] = "soap:Body/CalcRouteResponse/Pnts/Pnt";
-
-template <typename T>
-void AppendRecords(std::string* out, const std::vector<T>& records) {
-  out->append(std::to_string(records.size())).push_back(':');
-  out->append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(T));
-}
-
-template <typename T>
-void AppendRecord(std::string* out, const T& record, bool read) {
-  out->push_back(read ? 'r' : 'u');
-  out->append(reinterpret_cast<const char*>(&record), sizeof record);
-}
+// The two answers that carry long lists, and the lists the splitter cuts in
+// each, below the response element.
+struct Target {
+  const char* response;
+  const kolvarin::xml::CutList* lists;  // points, route nodes, toll sections
+};
+constexpr kolvarin::xml::CutList kInvokeLists[] = {
+    {"DistCalc/Pnts/Pnt", &kolvarin::records::kPnt},
+    {"DistCalc/Rns/Rn", &kolvarin::records::kRn},
+    {"DistCalc/Trds/Trd", &kolvarin::records::kTrd}};
+constexpr kolvarin::xml::CutList kRouteLists[] = {{"Pnts/Pnt", &kolvarin::records::kPnt},
+                                                  {"Rns/Rn", &kolvarin::records::kRn},
+                                                  {"Trds/Trd", &kolvarin::records::kTrd}};
+constexpr Target kTargets[] = {{"soap:Body/InvokeServiceResponse", kInvokeLists},
+                               {"soap:Body/CalcRouteResponse", kRouteLists}};
 
 // What the readers of the distance answers make of a document, as bytes:
-// the result checks, the message, every record list, and the points of
-// `path` (through the cut points, when given).
-std::string ReadingOf(const kolvarin::xml::ResponseDocument& document, const char* path,
-                      const kolvarin::xml::CutPoints& cut) {
+// the result checks, the message and every record list.  Without `cuts`,
+// by the readers of whole documents; with them, the lists of target
+// `cut_target` through the readers of what the splitter cut.
+std::string ReadingOf(const kolvarin::xml::ResponseDocument& document,
+                      const kolvarin::xml::Cuts* cuts, std::size_t cut_target) {
   namespace x = kolvarin::xml;
   std::string out;
   for (const char* operation : {"InvokeService", "CalcRoute"}) {
@@ -240,18 +251,38 @@ std::string ReadingOf(const kolvarin::xml::ResponseDocument& document, const cha
                      x::Text(x::Descendant(document.First("soap:Body/InvokeServiceResponse"),
                                            "DistCalc/ResultMessage")));
   out.append(message, sizeof message);
-  for (const std::string& at : {base, std::string("soap:Body/CalcRouteResponse/")}) {
+  for (std::size_t t = 0; t < std::size(kTargets); ++t) {
+    const Target& target = kTargets[t];
+    const std::string at = std::string(target.response) + "/";
+    auto cut_of = [&](const x::CutList& list) {
+      return t == cut_target ? cuts->Of(list.path) : x::Cut{};
+    };
+    std::string locs_path = at + (t == 0 ? "DistCalc/" : "") + "Locs/Loc";
     std::vector<Loc> locs;
-    x::ReadInPlace(document.Select(at + "Locs/Loc"), &locs, true);
+    x::ReadInPlace(document.Select(locs_path), &locs, true);
     AppendRecords(&out, locs);
     std::vector<Rn> rns;
-    x::ReadList(document.Select(at + "Rns/Rn"), &rns);
-    AppendRecords(&out, rns);
     std::vector<Trd> trds;
-    x::ReadList(document.Select(at + "Trds/Trd"), &trds);
+    kolvarin::PointList pnts;
+    bool rns_read;
+    bool trds_read;
+    if (cuts == nullptr) {
+      x::ReadPnts(document, at + target.lists[0].path, &pnts);
+      rns_read = x::ReadList(document.Select(at + target.lists[1].path), &rns);
+      trds_read = x::ReadList(document.Select(at + target.lists[2].path), &trds);
+    } else {
+      x::ReadPnts(document, at + target.lists[0].path, cut_of(target.lists[0]), &pnts);
+      rns_read = x::ReadList(document, at + target.lists[1].path, cut_of(target.lists[1]), &rns);
+      trds_read =
+          x::ReadList(document, at + target.lists[2].path, cut_of(target.lists[2]), &trds);
+    }
+    AppendRecords(&out, Records(pnts));
+    out.push_back(rns_read ? 'r' : 'u');
+    AppendRecords(&out, rns);
+    out.push_back(trds_read ? 'r' : 'u');
     AppendRecords(&out, trds);
     NWInfo info{};
-    bool read = x::ReadAtMostOne(document.Select(at + "NWInfo"), &info);
+    bool read = x::ReadAtMostOne(document.Select(at + (t == 0 ? "DistCalc/" : "") + "NWInfo"), &info);
     AppendRecord(&out, info, read);
   }
   for (pugi::xml_node node : document.Select(base + "Environ")) {
@@ -264,9 +295,6 @@ std::string ReadingOf(const kolvarin::xml::ResponseDocument& document, const cha
     bool read = x::Read(node, &param);
     AppendRecord(&out, param, read);
   }
-  std::vector<Pnt> pnts;
-  x::ReadPnts(document, path, cut, &pnts);
-  AppendRecords(&out, pnts);
   return out;
 }
 
@@ -279,12 +307,14 @@ struct Pieces {
   }
 };
 
-// Splits the body for `path` in pieces (all of one byte, or drawn from the
-// generator, or the whole) and compares the reading with the whole body's.
-void CompareSplit(const std::string& body, const char* path, bool loaded,
-                  const std::string& reading, std::uint64_t seed) {
+// Splits the body for the lists of target `t` in pieces (all of one byte,
+// or drawn from the generator, or the whole) and compares the reading with
+// the whole body's.
+void CompareSplit(const std::string& body, std::size_t t, bool loaded, const std::string& reading,
+                  std::uint64_t seed) {
+  const std::vector<kolvarin::xml::CutList> lists(kTargets[t].lists, kTargets[t].lists + 3);
   for (int way = 0; way < 3; ++way) {
-    kolvarin::xml::PointSplitter splitter(path);
+    kolvarin::xml::ListSplitter splitter(kTargets[t].response, lists);
     std::string kept;
     if (way == 2) {
       kept = body;
@@ -302,7 +332,7 @@ void CompareSplit(const std::string& body, const char* path, bool loaded,
     kolvarin::xml::ResponseDocument document;
     if (document.Load(std::move(kept)) != loaded) std::abort();
     if (!loaded) continue;
-    if (ReadingOf(document, path, splitter.cut()) != reading) std::abort();
+    if (ReadingOf(document, &splitter.cuts(), t) != reading) std::abort();
   }
 }
 
@@ -312,9 +342,9 @@ void CompareSplits(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 1099511628211ull;
   kolvarin::xml::ResponseDocument document;
   bool loaded = document.Load(body);
-  for (const char* path : {kInvokePoints, kRoutePoints}) {
-    std::string reading = loaded ? ReadingOf(document, path, kolvarin::xml::CutPoints{}) : "";
-    CompareSplit(body, path, loaded, reading, seed);
+  std::string reading = loaded ? ReadingOf(document, nullptr, 0) : "";
+  for (std::size_t t = 0; t < std::size(kTargets); ++t) {
+    CompareSplit(body, t, loaded, reading, seed);
   }
 }
 

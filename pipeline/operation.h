@@ -16,7 +16,7 @@
 
 #include "frame/failures.h"
 #include "kolvarin.h"
-#include "xml/point_splitter.h"
+#include "xml/list_splitter.h"
 #include "xml/request_text.h"
 #include "xml/response_document.h"
 #include "xml/result_check.h"
@@ -39,12 +39,13 @@ struct Operation {
   // The failure of an answer holding more records than the caller's array
   // (code 0: the operation has no such failure).
   Failure overflow = {0, ""};
-  // Where the answer carries its shape points, below its response element
-  // ("Pnts/Pnt"; null: it carries none), for xml::ReadPnts: the usual ones
-  // are then cut out of the body while it arrives (see xml::PointSplitter),
-  // so that a long route takes little memory, and Answer::cut_points holds
-  // them.
-  const char* points = nullptr;
+  // The long lists the answer may carry (shape points, route nodes), below
+  // its response element: their usual items are cut out of the body while
+  // it arrives (see xml::ListSplitter), so that a long route takes little
+  // memory, and Answer::cuts says what was cut, for xml::ReadPnts and
+  // xml::ReadList.
+  const xml::CutList* cut_lists = nullptr;
+  std::size_t cut_list_count = 0;
 };
 
 // An answer whose result element was accepted.
@@ -52,10 +53,9 @@ struct Answer {
   const xml::ResponseDocument& document;
   pugi::xml_node response;  // "soap:Body/<operation>Response"
   std::string path;         // the path of that element, to extend by the record paths
-  // The points cut out of the body (none when the operation names no
-  // points, or the exchange was traced), for xml::ReadPnts of
-  // path + "/" + Operation::points.
-  const xml::CutPoints& cut_points;
+  // What was cut out of the body (nothing when the operation names no
+  // lists, or the exchange was traced), by the lists' paths.
+  const xml::Cuts& cuts;
 };
 
 // How reading an answer came out.

@@ -36,7 +36,7 @@ Outcome Fail(const Operation& op, Stage stage, int value = 0) {
 
 // Loads, checks and reads the answer.
 Outcome ReadAnswer(const Operation& op, const Call& call, std::string body,
-                   const xml::CutPoints& cut_points) {
+                   const xml::Cuts& cuts) {
   xml::ResponseDocument document;
   if (!document.Load(std::move(body))) return Fail(op, Stage::kUnreadable);
   if (call.before_check && !call.before_check(document)) return Fail(op, Stage::kUnreadable);
@@ -48,7 +48,7 @@ Outcome ReadAnswer(const Operation& op, const Call& call, std::string body,
     return Fail(op, Stage::kRefused, check.value);
   }
   if (!call.read) return Outcome{Stage::kDone};
-  switch (call.read(Answer{document, response, xml::ResponsePath(op.name), cut_points})) {
+  switch (call.read(Answer{document, response, xml::ResponsePath(op.name), cuts})) {
     case Reading::kRead:
       return Outcome{Stage::kDone};
     case Reading::kUnreadable:
@@ -135,10 +135,10 @@ Outcome Run(const Operation& op, const Call& call) {
     transport::ConnectionOptions options = OptionsOf(session);
     trace = options.trace;
     transport::SoapAnswer answer;
-    // The shape points leave the body while it arrives, unless the trace
-    // is to show the body as it came.
-    std::optional<xml::PointSplitter> splitter;
-    const xml::CutPoints no_points;
+    // The long lists leave the body while it arrives, unless the trace is
+    // to show the body as it came.
+    std::optional<xml::ListSplitter> splitter;
+    const xml::Cuts nothing_cut;
     if (op.envelope == nullptr) {
       answer.code = NVX_ERR_NO_ENVELOPE;
     } else {
@@ -156,8 +156,9 @@ Outcome Run(const Operation& op, const Call& call) {
         std::string escaped;
         xml::EscapeAndEncode(&escaped, sent.UUID);
         request.secrets.push_back(std::move(escaped));
-      } else if (op.points != nullptr) {
-        splitter.emplace(xml::ResponsePath(op.name) + "/" + op.points);
+      } else if (op.cut_list_count > 0) {
+        splitter.emplace(xml::ResponsePath(op.name),
+                         std::vector<xml::CutList>(op.cut_lists, op.cut_lists + op.cut_list_count));
         request.body_filter = &*splitter;
       }
       answer = transport::SoapCall(options, request);
@@ -174,7 +175,7 @@ Outcome Run(const Operation& op, const Call& call) {
     } else {
       auto read_start = std::chrono::steady_clock::now();
       outcome =
-          ReadAnswer(op, call, std::move(answer.body), splitter ? splitter->cut() : no_points);
+          ReadAnswer(op, call, std::move(answer.body), splitter ? splitter->cuts() : nothing_cut);
       if (trace) {
         read_us = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - read_start)

@@ -45,8 +45,10 @@ int SetRecord(T& stored, T* in, const Failure& failed) {
 }
 
 // One entry: empty list, then index, then the out pointer.
-template <typename T>
-int GetEntry(std::vector<T>& list, T* out, int index, const ListFailures& failures) {
+// A list is a std::vector of records, or a list that makes each record when
+// it is read (list[i] then gives a record, not a reference).
+template <typename List, typename T>
+int GetEntry(List& list, T* out, int index, const ListFailures& failures) {
   if (list.empty()) {
     SetLastError(failures.empty);
     return 0;
@@ -59,13 +61,14 @@ int GetEntry(std::vector<T>& list, T* out, int index, const ListFailures& failur
     SetLastError(failures.entry_null);
     return 0;
   }
-  Copy(out, &list[static_cast<std::size_t>(index)]);
+  auto&& entry = list[static_cast<std::size_t>(index)];
+  Copy(out, &entry);
   return 1;
 }
 
 // The whole list into out[0..size-1]: the out pointer, then empty list.
-template <typename T>
-int GetAll(std::vector<T>& list, T* out, const ListFailures& failures) {
+template <typename List, typename T>
+int GetAll(List& list, T* out, const ListFailures& failures) {
   if (out == nullptr) {
     SetLastError(failures.whole_null);
     return 0;
@@ -74,7 +77,10 @@ int GetAll(std::vector<T>& list, T* out, const ListFailures& failures) {
     SetLastError(failures.empty);
     return 0;
   }
-  for (std::size_t i = 0; i < list.size(); ++i) Copy(&out[i], &list[i]);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    auto&& entry = list[i];
+    Copy(&out[i], &entry);
+  }
   return 1;
 }
 

@@ -261,80 +261,107 @@ void ReadPnt(pugi::xml_node node, Pnt* p) {
   StoreElementText(p->Lat, lat);
 }
 
-void ReadPnts(const ResponseDocument& document, std::string_view path, std::vector<Pnt>* out) {
-  ReadPnts(document, path, CutPoints{}, out);
+void ReadPnts(const ResponseDocument& document, std::string_view path, PointList* out) {
+  ReadPnts(document, path, Cut{}, out);
 }
 
-void ReadPnts(const ResponseDocument& document, std::string_view path, const CutPoints& cut,
-              std::vector<Pnt>* out) {
-  out->clear();
-  pugi::xml_node root = document.root();
-  if (!root) return;
-  std::size_t slash = path.rfind('/');
-  std::string_view point = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  std::vector<pugi::xml_node> parents;
-  if (slash == std::string_view::npos) {
-    parents.push_back(root);
-  } else {
-    parents = SelectFrom(root, path.substr(0, slash));
-  }
-  // The first cut.runs elements named as a run are the splitter's; the
-  // splitter cut nothing after an element of that name came with the
-  // answer, so any beyond them came with it and is no point.
-  auto is_run = [](pugi::xml_node child) { return std::strcmp(child.name(), kCutRunName) == 0; };
+void ReadPnts(const ResponseDocument& document, std::string_view path, const Cut& cut,
+              PointList* out) {
+  out->Release();
+  if (!document.root()) return;
+  internal::ListPlace place = internal::PlaceOf(document, path);
   // Counted first, so that the list takes exactly its room, once: growing
   // by doubling would hold the old and the new block at once, megabytes
   // each for a long route.
   std::size_t count = 0;
-  std::size_t runs = 0;
-  for (pugi::xml_node parent : parents) {
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-      if (NameMatches(child, point)) {
+  std::size_t text_bytes = 0;
+  internal::ForEachItem(
+      place, cut,
+      [&](pugi::xml_node) {
         ++count;
-      } else if (runs < cut.runs && is_run(child)) {
-        ++runs;
-        std::string_view texts = child.value();
-        count += static_cast<std::size_t>(std::count(texts.begin(), texts.end(), kCutTextEnd)) / 2;
-      }
-    }
-  }
-  std::vector<Pnt>(count).swap(*out);
-  Pnt* next = out->data();
+        text_bytes += 2 * PointList::kTextMax;
+        return true;
+      },
+      [&](std::string_view texts) {
+        count += internal::CutTexts(texts) / 2;
+        text_bytes += texts.size();
+        return true;
+      });
+  out->reserve(count, text_bytes);
   // A cut text is plain ASCII, which the text rule keeps as it stands, cut
-  // at W-2 bytes (see StoreLeafText).
-  auto store = [](char* field, std::size_t width, const char* text, const char* stop) {
-    std::size_t n = static_cast<std::size_t>(stop - text);
-    std::size_t keep = width - 2;
-    if (n > keep) n = keep;
-    std::memcpy(field, text, n);
-    field[n] = '\0';
-    field[keep] = '\0';
-  };
-  runs = 0;
-  for (pugi::xml_node parent : parents) {
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-      if (NameMatches(child, point)) {
-        ReadPnt(child, next++);
-      } else if (runs < cut.runs && is_run(child)) {
-        ++runs;
-        const char* text = child.value();
-        const char* texts_end = text + std::strlen(text);
+  // at W-2 bytes (see StoreLeafText); the list cuts it so.
+  internal::ForEachItem(
+      place, cut,
+      [&](pugi::xml_node node) {
+        Pnt record{};
+        ReadPnt(node, &record);
+        out->push_back(record);
+        return true;
+      },
+      [&](std::string_view texts) {
         for (;;) {
-          auto end_of = [texts_end](const char* from) {
-            return static_cast<const char*>(
-                std::memchr(from, kCutTextEnd, static_cast<std::size_t>(texts_end - from)));
-          };
-          const char* lon_end = end_of(text);
-          const char* lat_end = lon_end != nullptr ? end_of(lon_end + 1) : nullptr;
-          if (lat_end == nullptr) break;
-          store(next->Lon, sizeof next->Lon, text, lon_end);
-          store(next->Lat, sizeof next->Lat, lon_end + 1, lat_end);
-          ++next;
-          text = lat_end + 1;
+          std::size_t lon_end = texts.find(kCutTextEnd);
+          std::size_t lat_end =
+              lon_end == std::string_view::npos ? lon_end : texts.find(kCutTextEnd, lon_end + 1);
+          if (lat_end == std::string_view::npos) break;
+          out->Append(texts.substr(0, lon_end), texts.substr(lon_end + 1, lat_end - lon_end - 1));
+          texts.remove_prefix(lat_end + 1);
         }
+        return true;
+      });
+}
+
+namespace internal {
+
+ListPlace PlaceOf(const ResponseDocument& document, std::string_view path) {
+  ListPlace place;
+  pugi::xml_node root = document.root();
+  if (!root) return place;
+  std::size_t slash = path.rfind('/');
+  place.item = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (slash == std::string_view::npos) {
+    place.parents.push_back(root);
+  } else {
+    place.parents = SelectFrom(root, path.substr(0, slash));
+  }
+  return place;
+}
+
+void ReadCutItem(const records::RecordTable& table, std::string_view* texts, char* base) {
+  for (std::size_t i = 0; i < table.count; ++i) {
+    const Field& f = table.fields[i];
+    std::size_t stop = texts->find(kCutTextEnd);
+    if (stop == std::string_view::npos) stop = texts->size();
+    std::string_view text = texts->substr(0, stop);
+    texts->remove_prefix(stop < texts->size() ? stop + 1 : stop);
+    char* at = base + f.offset;
+    switch (f.type) {
+      case FieldType::kText:
+      case FieldType::kTag:
+        StorePlainText(at, f.width, text);
+        break;
+      case FieldType::kInt: {
+        std::int32_t value = ParseInt(text);
+        std::memcpy(at, &value, sizeof value);
+        break;
       }
+      case FieldType::kFlag: {
+        std::int32_t value = ParseFlag(text);
+        std::memcpy(at, &value, sizeof value);
+        break;
+      }
+      case FieldType::kShort: {
+        std::int16_t value = ParseInt16(text);
+        std::memcpy(at, &value, sizeof value);
+        break;
+      }
+      case FieldType::kDouble:
+      case FieldType::kRecord:
+        break;  // never cut
     }
   }
 }
+
+}  // namespace internal
 
 }  // namespace kolvarin::xml

@@ -12,10 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "frame/point_list.h"
 #include "records/record_table.h"
 #include "records/tables.h"
 #include "xml/child_reader.h"
-#include "xml/point_splitter.h"
+#include "xml/list_splitter.h"
 #include "xml/response_document.h"
 
 namespace kolvarin::xml {
@@ -163,19 +164,103 @@ bool ReadAtMostOne(const std::vector<pugi::xml_node>& nodes, T* out,
   return Read(nodes.front(), out, children);
 }
 
+// ---------------------------------------------------------------------------
+// Lists that went through a ListSplitter.
+
+namespace internal {
+
+// Where a list's items are: the elements the path selects but its last
+// step, and that step.
+struct ListPlace {
+  std::vector<pugi::xml_node> parents;
+  std::string_view item;
+};
+ListPlace PlaceOf(const ResponseDocument& document, std::string_view path);
+
+// True for an element that stands for a run of cut items.
+inline bool IsRun(pugi::xml_node node) { return std::strcmp(node.name(), kCutRunName) == 0; }
+
+// Calls element(node) for each item at the place and run(texts) for each run
+// the splitter made there (the first cut.runs elements of the run's name:
+// any beyond them came with the answer, and are neither), in document
+// order; stops at the first call that returns false, and then returns
+// false.
+template <typename OnElement, typename OnRun>
+bool ForEachItem(const ListPlace& place, const Cut& cut, OnElement element, OnRun run) {
+  std::size_t runs = 0;
+  for (pugi::xml_node parent : place.parents) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+      if (NameMatches(child, place.item)) {
+        if (!element(child)) return false;
+      } else if (runs < cut.runs && IsRun(child)) {
+        ++runs;
+        if (!run(std::string_view(child.value()))) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The number of texts in the texts of a run.
+inline std::size_t CutTexts(std::string_view texts) {
+  return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), kCutTextEnd));
+}
+
+// Reads the record of one cut item from the texts at *texts, one per field
+// of the table in its order (as CanCut allows), each ended by kCutTextEnd,
+// and moves *texts past them.  A cut text is plain ASCII, which each rule
+// reads as it reads the element that held it.
+void ReadCutItem(const records::RecordTable& table, std::string_view* texts, char* base);
+
+}  // namespace internal
+
+// A new list from the items at `path` below the root, one record per item,
+// as ReadList of the items' nodes, for a document whose body went through a
+// ListSplitter with that list: the cut items are read in their place.
+template <typename T>
+bool ReadList(const ResponseDocument& document, std::string_view path, const Cut& cut,
+              std::vector<T>* out) {
+  constexpr const records::RecordTable* table = records::kTableOf<T>;
+  internal::ListPlace place = internal::PlaceOf(document, path);
+  // Counted first, so that the list takes its room once.
+  std::size_t count = 0;
+  internal::ForEachItem(
+      place, cut,
+      [&](pugi::xml_node) {
+        ++count;
+        return true;
+      },
+      [&](std::string_view texts) {
+        count += internal::CutTexts(texts) / table->count;
+        return true;
+      });
+  std::vector<T>(count).swap(*out);
+  std::size_t read = 0;
+  bool ok = internal::ForEachItem(
+      place, cut, [&](pugi::xml_node node) { return Read(node, &(*out)[read++]); },
+      [&](std::string_view texts) {
+        for (std::size_t n = internal::CutTexts(texts) / table->count; n > 0 && read < count; --n) {
+          internal::ReadCutItem(*table, &texts, reinterpret_cast<char*>(&(*out)[read++]));
+        }
+        return true;
+      });
+  if (!ok) out->resize(read - 1);
+  return ok;
+}
+
 // A shape point: the first Lon and Lat elements inside the node, at any
 // depth; a point without them gets empty fields.
 void ReadPnt(pugi::xml_node node, Pnt* out);
 
 // The points `path` selects below the root, read in one pass, as a long
 // answer carries very many of them.
-void ReadPnts(const ResponseDocument& document, std::string_view path, std::vector<Pnt>* out);
+void ReadPnts(const ResponseDocument& document, std::string_view path, PointList* out);
 
-// The same for a document whose body went through a PointSplitter of the
-// same path: each element standing for a run of cut points gives the run's
+// The same for a document whose body went through a ListSplitter with that
+// list: each element standing for a run of cut points gives the run's
 // points, in their place among the points left in the document.
-void ReadPnts(const ResponseDocument& document, std::string_view path, const CutPoints& cut,
-              std::vector<Pnt>* out);
+void ReadPnts(const ResponseDocument& document, std::string_view path, const Cut& cut,
+              PointList* out);
 
 }  // namespace kolvarin::xml
 

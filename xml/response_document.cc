@@ -240,16 +240,21 @@ void StoreResultText(char* field, std::size_t width, std::string_view text) {
   field[width - 2] = '\0';
 }
 
+void StorePlainText(char* field, std::size_t width, std::string_view ascii) {
+  std::size_t keep = width - 2;
+  std::size_t n = ascii.size() < keep ? ascii.size() : keep;
+  std::memcpy(field, ascii.data(), n);
+  field[n] = '\0';
+  field[keep] = '\0';
+}
+
 void StoreLeafText(char* field, std::size_t width, const char* value) {
   std::size_t keep = width - 2;
   std::size_t n = 0;
   while (n <= keep && value[n] != '\0' && static_cast<unsigned char>(value[n]) < 0x80) ++n;
   if (value[n] == '\0' || n > keep) {
     // Plain ASCII: the field takes it as it stands, cut at W-2 bytes.
-    if (n > keep) n = keep;
-    std::memcpy(field, value, n);
-    field[n] = '\0';
-    field[keep] = '\0';
+    StorePlainText(field, width, std::string_view(value, n));
     return;
   }
   StoreResultText(field, width, ToElementText(value, std::strlen(value)));

@@ -129,6 +129,10 @@ inline void StoreResultText(char (&field)[W], std::string_view text) {
   StoreResultText(field, W, text);
 }
 
+// StoreResultText of a text of plain ASCII, which the text rule keeps as it
+// stands: at most W-2 bytes, NUL-terminated, and byte W-2 set to NUL.
+void StorePlainText(char* field, std::size_t width, std::string_view ascii);
+
 // StoreResultText of the element's Text, without a copy for the usual
 // element of one ASCII text.
 void StoreElementText(char* field, std::size_t width, pugi::xml_node node);

@@ -394,20 +394,23 @@ TEST(ReadPntsList, TakesExactlyTheRoomOfThePoints) {
     SCOPED_TRACE(held);
     ResponseDocument doc;
     ASSERT_TRUE(doc.Load("<r><Pnts>" + points + "</Pnts><Pnts>" + points + "</Pnts></r>"));
-    std::vector<Pnt> pnts(held);
+    kolvarin::PointList pnts;
+    pnts.assign(held, Pnt{});
     kolvarin::xml::ReadPnts(doc, "Pnts/Pnt", &pnts);
     ASSERT_EQ(pnts.size(), 6u);
     EXPECT_EQ(pnts.capacity(), 6u);
     const char* expected[6][2] = {{"1", "2"}, {"3", "4"}, {"5", ""},
                                   {"1", "2"}, {"3", "4"}, {"5", ""}};
     for (std::size_t i = 0; i < pnts.size(); ++i) {
-      EXPECT_STREQ(pnts[i].Lon, expected[i][0]) << i;
-      EXPECT_STREQ(pnts[i].Lat, expected[i][1]) << i;
+      Pnt p = pnts[i];
+      EXPECT_STREQ(p.Lon, expected[i][0]) << i;
+      EXPECT_STREQ(p.Lat, expected[i][1]) << i;
     }
   }
   ResponseDocument empty;
   ASSERT_TRUE(empty.Load("<r><Pnts/></r>"));
-  std::vector<Pnt> none(5);
+  kolvarin::PointList none;
+  none.assign(5, Pnt{});
   kolvarin::xml::ReadPnts(empty, "Pnts/Pnt", &none);
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(none.capacity(), 0u);

@@ -37,7 +37,7 @@ void Put(char (&field)[W], const std::string& text) {
 // what they read.
 struct PntList {
   using Record = Pnt;
-  static std::vector<Pnt>& Stored() { return Session().pnts; }
+  static kolvarin::PointList& Stored() { return Session().pnts; }
   static int Count() { return kolvarin::distance::GetPntsCount(); }
   static int GetOne(Pnt* out, int index) { return kolvarin::distance::GetPnt(out, index); }
   static int GetAll(Pnt* out) { return kolvarin::distance::GetPnts(out); }

@@ -1,8 +1,9 @@
-// The point splitter: the usual shape points leave an answer's body while it
-// arrives, and the points read from what is left, with the cut ones, are
-// exactly the points read from the whole body, however the body was cut
-// into pieces.  Also the body filter of the HTTP layer that feeds it.
-#include "xml/point_splitter.h"
+// The list splitter: the usual shape points, route nodes and toll sections
+// leave an answer's body while it arrives, and the records read from what is
+// left, with the cut ones, are exactly the records read from the whole body,
+// however the body was cut into pieces.  Also the body filter of the HTTP
+// layer that feeds it.
+#include "xml/list_splitter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,23 @@ using kolvarin::platform::FilterWholeBody;
 using kolvarin::platform::HttpPost;
 using kolvarin::platform::HttpRequest;
 using kolvarin::platform::HttpResponse;
-using kolvarin::xml::CutPoints;
-using kolvarin::xml::PointSplitter;
+using kolvarin::xml::Cut;
+using kolvarin::xml::CutList;
+using kolvarin::xml::Cuts;
+using kolvarin::xml::ListSplitter;
+using kolvarin::xml::ReadList;
 using kolvarin::xml::ReadPnts;
 using kolvarin::xml::ResponseDocument;
 
-constexpr char kPath[] = "soap:Body/CalcRouteResponse/Pnts/Pnt";
+constexpr char kResponse[] = "soap:Body/CalcRouteResponse";
+constexpr char kPnts[] = "Pnts/Pnt";
+constexpr char kRns[] = "Rns/Rn";
+constexpr char kTrds[] = "Trds/Trd";
+const std::vector<CutList> kLists = {{kPnts, &kolvarin::records::kPnt},
+                                     {kRns, &kolvarin::records::kRn},
+                                     {kTrds, &kolvarin::records::kTrd}};
+
+std::string PathOf(const char* list) { return std::string(kResponse) + "/" + list; }
 
 const std::string kEnvelopeStart =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -41,19 +53,51 @@ std::string Answer(const std::string& points) {
   return kEnvelopeStart + "<Pnts>" + points + "</Pnts>" + kEnvelopeEnd;
 }
 
+// An answer whose Rns element holds `nodes` and whose Trds element holds
+// `tolls`.
+std::string RouteAnswer(const std::string& nodes, const std::string& tolls = "") {
+  return kEnvelopeStart + "<Rns>" + nodes + "</Rns><Trds>" + tolls + "</Trds>" + kEnvelopeEnd;
+}
+
+// A usual route node: every child, in order, each with its text.
+std::string UsualRn(int i) {
+  std::string n = std::to_string(i);
+  return "<Rn><LocFlag>" + n + "</LocFlag><LinkFlag>1</LinkFlag><NLCode>L" + n +
+         "</NLCode><Name>Road " + n + "</Name><Time>" + n + "0</Time><DSec>-" + n +
+         "</DSec><Dist>" + n + "00</Dist><ICType>2</ICType><Toll_SS>1</Toll_SS><Toll_S>2</Toll_S>"
+         "<Toll_M>3</Toll_M><Toll_L>4</Toll_L><Toll_LL>5</Toll_LL><Lon>139." +
+         n + "</Lon><Lat>35." + n + "</Lat></Rn>";
+}
+
+// A usual toll section.
+std::string UsualTrd(int i) {
+  std::string n = std::to_string(i);
+  return "<Trd><InRdName>In road " + n + "</InRdName><InICName>In IC</InICName>"
+         "<OutRdName>Out road</OutRdName><OutICName>Out IC " + n + "</OutICName>"
+         "<Toll_SS>100</Toll_SS><Toll_S>200</Toll_S><Toll_M>300</Toll_M><Toll_L>400</Toll_L>"
+         "<Toll_LL>500</Toll_LL><Dist>" + n + "000</Dist></Trd>";
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 const std::string kP1 = "<Pnt><Lon>139.1</Lon><Lat>35.1</Lat></Pnt>";
 const std::string kP2 = "<Pnt><Lon>139.2</Lon><Lat>35.2</Lat></Pnt>";
 const std::string kP3 = "<Pnt><Lon>139.3</Lon><Lat>35.3</Lat></Pnt>";
 
 struct Split {
   std::string body;
-  CutPoints cut;
+  Cuts cuts;
 };
 
 // The body through a splitter, in pieces of `piece` bytes (0: as a whole,
 // as a layer that does not filter while receiving leaves it).
 Split SplitBody(const std::string& body, std::size_t piece) {
-  PointSplitter splitter(kPath);
+  ListSplitter splitter(kResponse, kLists);
   Split out;
   if (piece == 0) {
     out.body = body;
@@ -64,29 +108,53 @@ Split SplitBody(const std::string& body, std::size_t piece) {
     }
     splitter.Finish(&out.body);
   }
-  out.cut = std::move(splitter.cut());
+  out.cuts = splitter.cuts();
   return out;
 }
 
 struct Read {
   bool loaded = false;
   std::vector<Pnt> pnts;
+  bool rns_read = false;
+  std::vector<Rn> rns;
+  bool trds_read = false;
+  std::vector<Trd> trds;
 };
 
+// The lists of the whole body, by the readers of whole documents.
 Read ReadPlain(const std::string& body) {
   Read read;
   ResponseDocument document;
   read.loaded = document.Load(body);
-  ReadPnts(document, kPath, &read.pnts);
+  kolvarin::PointList pnts;
+  ReadPnts(document, PathOf(kPnts), &pnts);
+  for (std::size_t i = 0; i < pnts.size(); ++i) read.pnts.push_back(pnts[i]);
+  read.rns_read = ReadList(document.Select(PathOf(kRns)), &read.rns);
+  read.trds_read = ReadList(document.Select(PathOf(kTrds)), &read.trds);
   return read;
 }
 
+// The lists of what the splitter left, with what it cut.
 Read ReadSplit(const Split& split) {
   Read read;
   ResponseDocument document;
   read.loaded = document.Load(split.body);
-  ReadPnts(document, kPath, split.cut, &read.pnts);
+  kolvarin::PointList pnts;
+  ReadPnts(document, PathOf(kPnts), split.cuts.Of(kPnts), &pnts);
+  for (std::size_t i = 0; i < pnts.size(); ++i) read.pnts.push_back(pnts[i]);
+  read.rns_read = ReadList(document, PathOf(kRns), split.cuts.Of(kRns), &read.rns);
+  read.trds_read = ReadList(document, PathOf(kTrds), split.cuts.Of(kTrds), &read.trds);
   return read;
+}
+
+// The same records, byte for byte.  (memcmp must not be given the null data
+// of an empty list.)
+template <typename T>
+void ExpectSameRecords(const std::vector<T>& read, const std::vector<T>& plain) {
+  ASSERT_EQ(read.size(), plain.size());
+  if (!plain.empty()) {
+    EXPECT_EQ(std::memcmp(read.data(), plain.data(), plain.size() * sizeof(T)), 0);
+  }
 }
 
 // "lon,lat lon,lat ..." of the points.
@@ -100,27 +168,25 @@ std::string Describe(const std::vector<Pnt>& pnts) {
 }
 
 // Every piece size, from one byte to the whole body, and the whole body
-// filtered at once: the same load, the same point records, byte for byte,
-// as the whole body read without the splitter; and the same cut.
-void ExpectReadAsWhole(const std::string& body, std::size_t cut_points, std::size_t runs,
-                       const std::string& points) {
+// filtered at once: the same load, the same records of every list, byte for
+// byte, as the whole body read without the splitter; and the same cut.
+void ExpectReadAsWhole(const std::string& body, const char* list, std::size_t cut_items,
+                       std::size_t runs) {
   Read plain = ReadPlain(body);
-  EXPECT_EQ(Describe(plain.pnts), points);
   for (std::size_t piece = 0; piece <= body.size(); ++piece) {
     SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
     Split split = SplitBody(body, piece);
-    EXPECT_EQ(split.cut.points, cut_points);
-    EXPECT_EQ(split.cut.runs, runs);
+    Cut cut = split.cuts.Of(list);
+    EXPECT_EQ(cut.items, cut_items);
+    EXPECT_EQ(cut.runs, runs);
     Read read = ReadSplit(split);
     EXPECT_EQ(read.loaded, plain.loaded);
-    ASSERT_EQ(read.pnts.size(), plain.pnts.size());
-    // (memcmp must not be given the null data of an empty list.)
-    if (!plain.pnts.empty()) {
-      EXPECT_EQ(std::memcmp(read.pnts.data(), plain.pnts.data(), plain.pnts.size() * sizeof(Pnt)),
-                0)
-          << Describe(read.pnts);
-    }
-    if (cut_points == 0) {
+    ExpectSameRecords(read.pnts, plain.pnts);
+    EXPECT_EQ(read.rns_read, plain.rns_read);
+    ExpectSameRecords(read.rns, plain.rns);
+    EXPECT_EQ(read.trds_read, plain.trds_read);
+    ExpectSameRecords(read.trds, plain.trds);
+    if (cut_items == 0) {
       EXPECT_EQ(split.body, body);
     }
   }
@@ -234,14 +300,80 @@ std::vector<Case> Cases() {
   };
 }
 
-TEST(PointSplitter, ReadsEveryAnswerAsTheWholeBodyInPiecesOfEverySize) {
+TEST(ListSplitter, ReadsEveryPointAnswerAsTheWholeBodyInPiecesOfEverySize) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    ExpectReadAsWhole(c.body, c.cut, c.runs, c.points);
+    EXPECT_EQ(Describe(ReadPlain(c.body).pnts), c.points);
+    ExpectReadAsWhole(c.body, kPnts, c.cut, c.runs);
   }
 }
 
-TEST(PointSplitter, LeavesOneElementOfTextsForARunInTheBody) {
+struct ListCase {
+  const char* name;
+  std::string body;
+  const char* list;  // the list whose cut is checked
+  std::size_t cut;   // items cut out
+  std::size_t runs;  // runs they form
+  bool read;         // whether the whole body's list reads
+  std::size_t count; // records the whole body's list gives
+};
+
+std::vector<ListCase> ListCases() {
+  const std::string rn1 = UsualRn(1);
+  const std::string rn2 = UsualRn(2);
+  return {
+      {"usual route nodes, one run", RouteAnswer(rn1 + rn2 + UsualRn(3)), kRns, 3, 1, true, 3},
+      {"usual toll sections", RouteAnswer(rn1, UsualTrd(1) + " " + UsualTrd(2)), kTrds, 2, 1, true,
+       2},
+      {"numbers with signs, blanks and other characters",
+       RouteAnswer(Replaced(Replaced(rn1, "<Time>10</Time>", "<Time> -7x</Time>"),
+                            "<Dist>100</Dist>", "<Dist>99999999999</Dist>")),
+       kRns, 1, 1, true, 1},
+      {"a name longer than its field",
+       RouteAnswer(Replaced(rn1, "Road 1", std::string(100, 'R'))), kRns, 1, 1, true, 1},
+      {"empty texts", RouteAnswer(Replaced(Replaced(rn1, "Road 1", ""), "<Time>10", "<Time>")),
+       kRns, 1, 1, true, 1},
+      // Left in the body and read as without the splitter.
+      {"a name beyond ASCII", RouteAnswer(Replaced(rn1, "Road", "å½é") + rn2),
+       kRns, 1, 1, true, 2},
+      {"a child missing: the list does not read",
+       RouteAnswer(rn1 + Replaced(rn2, "<ICType>2</ICType>", "") + rn1), kRns, 2, 2, false, 1},
+      {"children in another order",
+       RouteAnswer(Replaced(rn1, "<LocFlag>1</LocFlag><LinkFlag>1</LinkFlag>",
+                            "<LinkFlag>1</LinkFlag><LocFlag>1</LocFlag>")),
+       kRns, 0, 0, true, 1},
+      {"a child more", RouteAnswer(Replaced(rn1, "</Rn>", "<X>1</X></Rn>") + rn2), kRns, 1, 1,
+       true, 2},
+      {"an entity in a name", RouteAnswer(Replaced(rn1, "Road 1", "A &amp; B") + rn2), kRns, 1, 1,
+       true, 2},
+      // Each list's runs are its own.
+      {"points, nodes and tolls together",
+       kEnvelopeStart + "<Pnts>" + kP1 + kP2 + "</Pnts><Rns>" + rn1 + rn2 + "</Rns><Trds>" +
+           UsualTrd(1) + "</Trds>" + kEnvelopeEnd,
+       kRns, 2, 1, true, 2},
+      {"the name of a run among the nodes", RouteAnswer(rn1 + "<:->1</:->" + rn2), kRns, 1, 1,
+       true, 2},
+  };
+}
+
+TEST(ListSplitter, ReadsEveryListAsTheWholeBodyInPiecesOfEverySize) {
+  for (const ListCase& c : ListCases()) {
+    SCOPED_TRACE(c.name);
+    Read plain = ReadPlain(c.body);
+    EXPECT_EQ(std::string(c.list) == kRns ? plain.rns_read : plain.trds_read, c.read);
+    EXPECT_EQ(std::string(c.list) == kRns ? plain.rns.size() : plain.trds.size(), c.count);
+    ExpectReadAsWhole(c.body, c.list, c.cut, c.runs);
+  }
+}
+
+TEST(ListSplitter, CutsOnlyTablesOfTextsAndWholeNumbers) {
+  EXPECT_TRUE(kolvarin::xml::CanCut(kolvarin::records::kPnt));
+  EXPECT_TRUE(kolvarin::xml::CanCut(kolvarin::records::kRn));
+  EXPECT_TRUE(kolvarin::xml::CanCut(kolvarin::records::kTrd));
+  EXPECT_FALSE(kolvarin::xml::CanCut(kolvarin::records::kGetNearestAddressItem));  // a double
+}
+
+TEST(ListSplitter, LeavesOneElementOfTextsForARunInTheBody) {
   Split split = SplitBody(Answer(kP1 + "\n  " + kP2 + kP3 + "<!---->" + kP1), 7);
   EXPECT_EQ(split.body, Answer("<:->139.1\x1F"
                                "35.1\x1F"
@@ -250,22 +382,22 @@ TEST(PointSplitter, LeavesOneElementOfTextsForARunInTheBody) {
                                "139.3\x1F"
                                "35.3\x1F</:-><!----><:->139.1\x1F"
                                "35.1\x1F</:->"));
-  EXPECT_EQ(split.cut.points, 4u);
-  EXPECT_EQ(split.cut.runs, 2u);
+  EXPECT_EQ(split.cuts.Of(kPnts).items, 4u);
+  EXPECT_EQ(split.cuts.Of(kPnts).runs, 2u);
 }
 
-TEST(PointSplitter, StopsCuttingAtATokenTooLongToHoldAndPassesTheRest) {
+TEST(ListSplitter, StopsCuttingAtATokenTooLongToHoldAndPassesTheRest) {
   // A comment longer than what is held between pieces: the points after
   // it stay in the body, and are read all the same.
   std::string body = Answer(kP1 + "<!--" + std::string(70000, 'c') + "-->" + kP2);
   Split split = SplitBody(body, 1000);
-  EXPECT_EQ(split.cut.points, 1u);
+  EXPECT_EQ(split.cuts.Of(kPnts).items, 1u);
   Read read = ReadSplit(split);
   ASSERT_TRUE(read.loaded);
   EXPECT_EQ(Describe(read.pnts), "139.1,35.1 139.2,35.2");
 }
 
-TEST(PointSplitter, ReadsALongRouteFromASmallBody) {
+TEST(ListSplitter, ReadsALongRouteFromASmallBody) {
   std::string points;
   for (int i = 0; i < 5000; ++i) {
     points += "<Pnt><Lon>139." + std::to_string(i) + "</Lon><Lat>35." + std::to_string(i) +
@@ -273,7 +405,7 @@ TEST(PointSplitter, ReadsALongRouteFromASmallBody) {
   }
   std::string body = Answer(points);
   Split split = SplitBody(body, 4096);
-  EXPECT_EQ(split.cut.points, 5000u);
+  EXPECT_EQ(split.cuts.Of(kPnts).items, 5000u);
   EXPECT_EQ(split.body.find("<Pnt>"), std::string::npos);
   EXPECT_LT(split.body.size(), body.size() / 2);
   Read read = ReadSplit(split);

@@ -1,7 +1,9 @@
-#include "xml/point_splitter.h"
+#include "xml/list_splitter.h"
 
 #include <cstring>
 #include <utility>
+
+#include "records/record_table.h"
 
 #include "xml/response_document.h"
 
@@ -44,14 +46,14 @@ inline bool IsNameStart(char c) { return Is(c, kNameStart); }
 inline bool IsNameChar(char c) { return Is(c, kNameChar); }
 inline bool IsPlainTextChar(char c) { return Is(c, kPlainText); }
 
-// Longest text of a cut point; a point with a longer one stays in the body.
-constexpr std::size_t kPointTextMax = 255;
+// Longest text of a cut item; an item with a longer one stays in the body.
+constexpr std::size_t kCutTextMax = 255;
 
 // Longest unfinished token kept for the next piece; a longer one (a long
 // comment, say) ends the cutting, and the rest passes as it is.
 constexpr std::size_t kCarryMax = std::size_t{64} << 10;
 
-// The element of a run of cut points.
+// The element of a run of cut items.
 constexpr std::string_view kCutRunStart = "<:->";
 constexpr std::string_view kCutRunEnd = "</:->";
 
@@ -93,7 +95,7 @@ inline const char* SkipSpace(const char* p, const char* end) {
   return p;
 }
 
-// One text of a point: `<Name>text</Name>`, Name matching `step`.
+// One text of an item: `<Name>text</Name>`, Name matching `step`.
 struct Leaf {
   const char* text = nullptr;
   std::size_t size = 0;
@@ -115,15 +117,15 @@ Found MatchLeaf(const char* p, const char* end, std::string_view step, Leaf* lea
   std::string_view name(p + 1, static_cast<std::size_t>(name_end - p - 1));
   if (!NameMatches(name, step) || *name_end != '>') return kNo;
   const char* text = name_end + 1;
-  // Up to the longest text a cut point holds, and one byte more.
+  // Up to the longest text a cut item holds, and one byte more.
   const char* limit =
-      static_cast<std::size_t>(end - text) > kPointTextMax ? text + kPointTextMax + 1 : end;
+      static_cast<std::size_t>(end - text) > kCutTextMax ? text + kCutTextMax + 1 : end;
   const char* q = text;
   while (q < limit && IsPlainTextChar(*q)) ++q;
   if (q == end) return kNeedMore;
   if (q == limit || *q != '<') return kNo;  // a text too long, or a character it may not hold
   std::size_t size = static_cast<std::size_t>(q - text);
-  // Text of white space alone is dropped by the parser: such a point is
+  // Text of white space alone is dropped by the parser: such an item is
   // left to it.
   if (size > 0 && SkipSpace(text, q) == q) return kNo;
   if (Found f = StartsWith(q, end, "</"); f != kYes) return f;
@@ -204,83 +206,133 @@ Found DoctypeEnd(const char* p, const char* end, const char** token_end) {
 
 }  // namespace
 
-PointSplitter::PointSplitter(std::string_view points_path) {
-  for (;;) {
-    std::size_t slash = points_path.find('/');
-    if (slash == std::string_view::npos) {
-      point_ = std::string(points_path);
-      break;
+bool CanCut(const records::RecordTable& table) {
+  for (std::size_t i = 0; i < table.count; ++i) {
+    switch (table.fields[i].type) {
+      case records::FieldType::kText:
+      case records::FieldType::kTag:
+      case records::FieldType::kInt:
+      case records::FieldType::kFlag:
+      case records::FieldType::kShort:
+        break;
+      default:
+        return false;
     }
-    parents_.emplace_back(points_path.substr(0, slash));
-    points_path.remove_prefix(slash + 1);
+  }
+  return table.count > 0;
+}
+
+Cut Cuts::Of(std::string_view path) const {
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    if (paths_[i] == path) return cuts_[i];
+  }
+  return Cut{};
+}
+
+ListSplitter::ListSplitter(std::string_view response_path, const std::vector<CutList>& lists) {
+  for (const CutList& list : lists) {
+    Shape shape;
+    std::string path = std::string(response_path) + "/" + list.path;
+    std::string_view rest = path;
+    for (;;) {
+      std::size_t slash = rest.find('/');
+      if (slash == std::string_view::npos) {
+        shape.item = std::string(rest);
+        break;
+      }
+      shape.parents.emplace_back(rest.substr(0, slash));
+      rest.remove_prefix(slash + 1);
+    }
+    for (std::size_t i = 0; i < list.table->count; ++i) {
+      shape.leaves.emplace_back(list.table->fields[i].name);
+    }
+    shapes_.push_back(std::move(shape));
+    cuts_.paths_.emplace_back(list.path);
+    cuts_.cuts_.emplace_back();
   }
 }
 
-bool PointSplitter::Open(std::string_view name) {
+std::size_t ListSplitter::ShapeHere() const {
+  for (std::size_t s = 0; s < shapes_.size(); ++s) {
+    if (depth_ == shapes_[s].parents.size() + 1 && shapes_[s].matched == depth_) return s;
+  }
+  return kNoShape;
+}
+
+bool ListSplitter::Open(std::string_view name) {
   if (name == kCutRunName) return false;
   ++depth_;
-  if (matched_ + 1 == depth_) {
+  for (Shape& shape : shapes_) {
+    if (shape.matched + 1 != depth_) continue;
     // The root element is where the path starts; below it each step names
     // the element of its depth.
-    if (depth_ == 1 || (depth_ - 2 < parents_.size() && NameMatches(name, parents_[depth_ - 2]))) {
-      matched_ = depth_;
+    if (depth_ == 1 ||
+        (depth_ - 2 < shape.parents.size() && NameMatches(name, shape.parents[depth_ - 2]))) {
+      shape.matched = depth_;
     }
   }
   return true;
 }
 
-void PointSplitter::EndRun(std::string* body) {
+void ListSplitter::EndRun(std::string* body) {
   body->append(kCutRunEnd);
-  in_run_ = false;
+  run_ = kNoShape;
 }
 
-void PointSplitter::Close() {
+void ListSplitter::Close() {
   --depth_;
-  if (matched_ > depth_) matched_ = depth_;
+  for (Shape& shape : shapes_) {
+    if (shape.matched > depth_) shape.matched = depth_;
+  }
 }
 
-Found PointSplitter::MatchPoint(const char* data, const char* end, std::size_t* length,
-                                std::string* body) {
+Found ListSplitter::MatchItem(std::size_t s, const char* data, const char* end,
+                               std::size_t* length, std::string* body) {
+  const Shape& shape = shapes_[s];
   const char* name_end = nullptr;
   if (Found f = ScanName(data + 1, end, &name_end); f != kYes) return f;
   std::string_view name(data + 1, static_cast<std::size_t>(name_end - data - 1));
-  if (!NameMatches(name, point_) || *name_end != '>') return Found::kNo;
-  Leaf lon;
-  Leaf lat;
-  const char* p = SkipSpace(name_end + 1, end);
-  if (Found f = MatchLeaf(p, end, "Lon", &lon, &p); f != kYes) return f;
-  p = SkipSpace(p, end);
-  if (Found f = MatchLeaf(p, end, "Lat", &lat, &p); f != kYes) return f;
-  p = SkipSpace(p, end);
-  if (Found f = StartsWith(p, end, "</"); f != kYes) return f;
-  p += 2;
-  if (Found f = StartsWith(p, end, name); f != kYes) return f;
-  p += name.size();
-  if (p == end) return Found::kNeedMore;
-  if (*p != '>') return Found::kNo;
-  *length = static_cast<std::size_t>(p + 1 - data);
-  // The texts go to the body in one piece, with the start of the run's
-  // element before the first point of a run.
-  char texts[kCutRunStart.size() + 2 * (kPointTextMax + 1)];
-  char* at = texts;
-  if (!in_run_) {
-    std::memcpy(at, kCutRunStart.data(), kCutRunStart.size());
-    at += kCutRunStart.size();
-    in_run_ = true;
-    ++cut_.runs;
+  if (!NameMatches(name, shape.item) || *name_end != '>') return Found::kNo;
+  // The texts go to the body as they are found, with the start of the run's
+  // element before the first item of a run; an item that turns out not to
+  // be usual takes them back.
+  std::size_t mark = body->size();
+  if (run_ != s) body->append(kCutRunStart);
+  const char* p = name_end + 1;
+  for (std::string_view leaf_name : shape.leaves) {
+    Leaf leaf;
+    p = SkipSpace(p, end);
+    if (Found f = MatchLeaf(p, end, leaf_name, &leaf, &p); f != kYes) {
+      body->resize(mark);
+      return f;
+    }
+    body->append(leaf.text, leaf.size);
+    body->push_back(kCutTextEnd);
   }
-  std::memcpy(at, lon.text, lon.size);
-  at += lon.size;
-  *at++ = kCutTextEnd;
-  std::memcpy(at, lat.text, lat.size);
-  at += lat.size;
-  *at++ = kCutTextEnd;
-  body->append(texts, static_cast<std::size_t>(at - texts));
-  ++cut_.points;
+  p = SkipSpace(p, end);
+  Found f = StartsWith(p, end, "</");
+  if (f == kYes) {
+    p += 2;
+    f = StartsWith(p, end, name);
+  }
+  if (f == kYes) {
+    p += name.size();
+    f = p == end ? kNeedMore : *p == '>' ? kYes : kNo;
+  }
+  if (f != kYes) {
+    body->resize(mark);
+    return f;
+  }
+  *length = static_cast<std::size_t>(p + 1 - data);
+  if (run_ != s) {
+    run_ = s;
+    ++cuts_.cuts_[s].runs;
+  }
+  ++cuts_.cuts_[s].items;
   return Found::kYes;
 }
 
-Found PointSplitter::TokenEnd(const char* data, const char* end, const char** token_end) {
+Found ListSplitter::TokenEnd(const char* data, const char* end, const char** token_end) {
   if (data + 1 >= end) return Found::kNeedMore;
   char c = data[1];
   if (c == '/') {
@@ -359,20 +411,19 @@ Found PointSplitter::TokenEnd(const char* data, const char* end, const char** to
   return Found::kYes;
 }
 
-std::size_t PointSplitter::Scan(const char* data, std::size_t size, bool last, std::string* body) {
+std::size_t ListSplitter::Scan(const char* data, std::size_t size, bool last, std::string* body) {
   const char* p = data;
   const char* end = data + size;
   const char* pass = data;  // from here to p the bytes go to the body as they came
   while (p < end && !stopped_) {
-    bool at_points = depth_ == parents_.size() + 1 && matched_ == depth_;
-    if (in_run_) {
-      // Only white space since the last cut point: the run goes on if a
-      // usual point follows, and the white space between goes with it.
+    if (run_ != kNoShape) {
+      // Only white space since the last cut item: the run goes on if a
+      // usual item follows, and the white space between goes with it.
       const char* q = SkipSpace(p, end);
       if (q == end && !last) break;
-      if (q < end && *q == '<' && at_points) {
+      if (q < end && *q == '<') {
         std::size_t length = 0;
-        Found f = MatchPoint(q, end, &length, body);
+        Found f = MatchItem(run_, q, end, &length, body);
         if (f == Found::kYes) {
           p = q + length;
           pass = p;
@@ -389,12 +440,12 @@ std::size_t PointSplitter::Scan(const char* data, std::size_t size, bool last, s
       p = next != nullptr ? next : end;
       continue;
     }
-    if (at_points) {
-      // The bytes before the point go first; the point's texts follow them.
+    if (std::size_t here = ShapeHere(); here != kNoShape) {
+      // The bytes before the item go first; the item's texts follow them.
       body->append(pass, static_cast<std::size_t>(p - pass));
       pass = p;
       std::size_t length = 0;
-      Found f = MatchPoint(p, end, &length, body);
+      Found f = MatchItem(here, p, end, &length, body);
       if (f == Found::kYes) {
         p += length;
         pass = p;
@@ -417,7 +468,7 @@ std::size_t PointSplitter::Scan(const char* data, std::size_t size, bool last, s
   return static_cast<std::size_t>(p - data);
 }
 
-void PointSplitter::Take(std::string_view piece, std::string* body) {
+void ListSplitter::Take(std::string_view piece, std::string* body) {
   // An unfinished token is finished with as few bytes of the piece as it
   // needs, a few at a time, so that a piece is not copied whole; once the
   // scan gets past the held bytes, it goes on in the piece itself.
@@ -443,16 +494,16 @@ void PointSplitter::Take(std::string_view piece, std::string* body) {
     carry_.append(piece);  // stopped, or held beyond the bound: passed below
   }
   if (stopped_ || carry_.size() > kCarryMax) {
-    if (in_run_) EndRun(body);
+    if (run_ != kNoShape) EndRun(body);
     stopped_ = true;
     body->append(carry_);
     std::string().swap(carry_);
   }
 }
 
-void PointSplitter::Finish(std::string* body) {
+void ListSplitter::Finish(std::string* body) {
   Scan(carry_.data(), carry_.size(), true, body);
-  if (in_run_) EndRun(body);  // a run at the very end, in a body cut short
+  if (run_ != kNoShape) EndRun(body);  // a run at the very end, in a body cut short
   std::string().swap(carry_);
 }
 
