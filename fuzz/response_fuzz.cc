@@ -212,7 +212,19 @@ void CompareShortcuts(const kolvarin::xml::ResponseDocument& document) {
 }
 
 // ---------------------------------------------------------------------------
-// The point splitter against the whole body.
+// The list splitter against the whole body.
+
+template <typename T>
+void AppendRecords(std::string* out, const std::vector<T>& records) {
+  out->append(std::to_string(records.size())).push_back(':');
+  out->append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(T));
+}
+
+template <typename T>
+void AppendRecord(std::string* out, const T& record, bool read) {
+  out->push_back(read ? 'r' : 'u');
+  out->append(reinterpret_cast<const char*>(&record), sizeof record);
+}
 
 // The two answers that carry long lists, and the lists the splitter cuts in
 // each, below the response element.

@@ -21,11 +21,7 @@ inline bool SameName(const char* name, std::string_view text) {
 // True when a node's name matches one path step.  Text nodes have an empty
 // name and never match.
 bool NameIs(const char* name, std::string_view step) {
-  if (SameName(name, step)) return !step.empty();  // the name as written
-  if (step.find(':') != std::string_view::npos) return false;
-  // An unprefixed step matches the local name.
-  const char* colon = std::strchr(name, ':');
-  return colon != nullptr && SameName(colon + 1, step);
+  return NameMatches(std::string_view(name), step);
 }
 
 // The SOAP 1.1 envelope namespace, and the prefix the paths give the

@@ -62,7 +62,7 @@ bool NameMatches(pugi::xml_node node, std::string_view step);
 // namespaces in scope: a "soap" step matches only its name as written.
 bool NameMatches(const char* name, std::string_view step);
 // The same for a name not yet in a document (a name the parser would read
-// as written).  Inline: the point splitter asks it for every point.
+// as written).  Inline: the list splitter asks it for every item.
 inline bool NameMatches(std::string_view name, std::string_view step) {
   auto same = [](const char* a, const char* b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
