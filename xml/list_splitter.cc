@@ -12,14 +12,15 @@ namespace {
 
 // The parser's classes of characters (the answer is read as UTF-8, so every
 // byte from 0x80 up is a name character), and the characters a cut text may
-// hold: printable ASCII without the characters that would make the parser
-// change the text ('&' begins a reference) or end it ('<'); a carriage
-// return would be changed too.
+// hold: printable ASCII and every byte from 0x80 up, which the parser leaves
+// as they are, without the characters that would make the parser change the
+// text ('&' begins a reference) or end it ('<'); a carriage return would be
+// changed too.
 enum CharClass : unsigned char {
   kSpace = 1,
   kNameStart = 2,
   kNameChar = 4,
-  kPlainText = 8,
+  kCutText = 8,
 };
 
 struct CharTable {
@@ -32,7 +33,7 @@ struct CharTable {
           c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
       if (start) k |= kNameStart | kNameChar;
       if ((c >= '0' && c <= '9') || c == '-' || c == '.') k |= kNameChar;
-      if (c >= 0x20 && c <= 0x7E && c != '&' && c != '<') k |= kPlainText;
+      if ((c >= 0x20 && c <= 0x7E && c != '&' && c != '<') || c >= 0x80) k |= kCutText;
       of[c] = k;
     }
   }
@@ -44,7 +45,7 @@ inline bool Is(char c, CharClass k) { return (kChars.of[static_cast<unsigned cha
 inline bool IsSpace(char c) { return Is(c, kSpace); }
 inline bool IsNameStart(char c) { return Is(c, kNameStart); }
 inline bool IsNameChar(char c) { return Is(c, kNameChar); }
-inline bool IsPlainTextChar(char c) { return Is(c, kPlainText); }
+inline bool IsCutTextChar(char c) { return Is(c, kCutText); }
 
 // Longest text of a cut item; an item with a longer one stays in the body.
 constexpr std::size_t kCutTextMax = 255;
@@ -72,6 +73,14 @@ inline Found StartsWith(const char* p, const char* end, std::string_view literal
   return kYes;
 }
 
+// Whether the bytes at p are those of `text` (a loop: names are short).
+inline bool SameBytes(const char* p, std::string_view text) {
+  for (char c : text) {
+    if (*p++ != c) return false;
+  }
+  return true;
+}
+
 // Where `literal` next occurs in [p, end), or null.
 const char* Find(const char* p, const char* end, std::string_view literal) {
   std::string_view rest(p, static_cast<std::size_t>(end - p));
@@ -95,10 +104,12 @@ inline const char* SkipSpace(const char* p, const char* end) {
   return p;
 }
 
-// One text of an item: `<Name>text</Name>`, Name matching `step`.
+// One text of an item: `<Name>text</Name>`, Name matching `step`.  (No
+// initial values: an item's array of them is made for every item, and
+// MatchLeaf sets both.)
 struct Leaf {
-  const char* text = nullptr;
-  std::size_t size = 0;
+  const char* text;
+  std::size_t size;
 };
 
 Found MatchLeaf(const char* p, const char* end, std::string_view step, Leaf* leaf,
@@ -108,20 +119,20 @@ Found MatchLeaf(const char* p, const char* end, std::string_view step, Leaf* lea
   const char* name_end = nullptr;
   // The usual leaf, named as the step is, before any other name.
   std::size_t have = static_cast<std::size_t>(end - p - 1);
-  if (have > step.size() && p[1 + step.size()] == '>' &&
-      std::string_view(p + 1, step.size()) == step) {
+  if (have > step.size() && p[1 + step.size()] == '>' && SameBytes(p + 1, step)) {
     name_end = p + 1 + step.size();
-  } else if (Found f = ScanName(p + 1, end, &name_end); f != kYes) {
-    return f;
+  } else {
+    if (Found f = ScanName(p + 1, end, &name_end); f != kYes) return f;
+    std::string_view name(p + 1, static_cast<std::size_t>(name_end - p - 1));
+    if (!NameMatches(name, step) || *name_end != '>') return kNo;
   }
   std::string_view name(p + 1, static_cast<std::size_t>(name_end - p - 1));
-  if (!NameMatches(name, step) || *name_end != '>') return kNo;
   const char* text = name_end + 1;
   // Up to the longest text a cut item holds, and one byte more.
   const char* limit =
       static_cast<std::size_t>(end - text) > kCutTextMax ? text + kCutTextMax + 1 : end;
   const char* q = text;
-  while (q < limit && IsPlainTextChar(*q)) ++q;
+  while (q < limit && IsCutTextChar(*q)) ++q;
   if (q == end) return kNeedMore;
   if (q == limit || *q != '<') return kNo;  // a text too long, or a character it may not hold
   std::size_t size = static_cast<std::size_t>(q - text);
@@ -207,6 +218,7 @@ Found DoctypeEnd(const char* p, const char* end, const char** token_end) {
 }  // namespace
 
 bool CanCut(const records::RecordTable& table) {
+  if (table.count > kCutFieldsMax) return false;
   for (std::size_t i = 0; i < table.count; ++i) {
     switch (table.fields[i].type) {
       case records::FieldType::kText:
@@ -231,6 +243,7 @@ Cut Cuts::Of(std::string_view path) const {
 
 ListSplitter::ListSplitter(std::string_view response_path, const std::vector<CutList>& lists) {
   for (const CutList& list : lists) {
+    if (!CanCut(*list.table)) continue;  // left whole
     Shape shape;
     std::string path = std::string(response_path) + "/" + list.path;
     std::string_view rest = path;
@@ -293,40 +306,36 @@ Found ListSplitter::MatchItem(std::size_t s, const char* data, const char* end,
   if (Found f = ScanName(data + 1, end, &name_end); f != kYes) return f;
   std::string_view name(data + 1, static_cast<std::size_t>(name_end - data - 1));
   if (!NameMatches(name, shape.item) || *name_end != '>') return Found::kNo;
-  // The texts go to the body as they are found, with the start of the run's
-  // element before the first item of a run; an item that turns out not to
-  // be usual takes them back.
-  std::size_t mark = body->size();
-  if (run_ != s) body->append(kCutRunStart);
+  Leaf leaves[kCutFieldsMax];
+  std::size_t size = 0;  // of the texts, each with its end
   const char* p = name_end + 1;
-  for (std::string_view leaf_name : shape.leaves) {
-    Leaf leaf;
+  for (std::size_t i = 0; i < shape.leaves.size(); ++i) {
     p = SkipSpace(p, end);
-    if (Found f = MatchLeaf(p, end, leaf_name, &leaf, &p); f != kYes) {
-      body->resize(mark);
-      return f;
-    }
-    body->append(leaf.text, leaf.size);
-    body->push_back(kCutTextEnd);
+    if (Found f = MatchLeaf(p, end, shape.leaves[i], &leaves[i], &p); f != kYes) return f;
+    size += leaves[i].size + 1;
   }
   p = SkipSpace(p, end);
-  Found f = StartsWith(p, end, "</");
-  if (f == kYes) {
-    p += 2;
-    f = StartsWith(p, end, name);
-  }
-  if (f == kYes) {
-    p += name.size();
-    f = p == end ? kNeedMore : *p == '>' ? kYes : kNo;
-  }
-  if (f != kYes) {
-    body->resize(mark);
-    return f;
-  }
+  if (Found f = StartsWith(p, end, "</"); f != kYes) return f;
+  p += 2;
+  if (Found f = StartsWith(p, end, name); f != kYes) return f;
+  p += name.size();
+  if (p == end) return Found::kNeedMore;
+  if (*p != '>') return Found::kNo;
   *length = static_cast<std::size_t>(p + 1 - data);
+  // The texts go to the body at once, with the start of the run's element
+  // before the first item of a run.
   if (run_ != s) {
+    body->append(kCutRunStart);
     run_ = s;
     ++cuts_.cuts_[s].runs;
+  }
+  std::size_t at = body->size();
+  body->resize(at + size);
+  char* to = &(*body)[at];
+  for (std::size_t i = 0; i < shape.leaves.size(); ++i) {
+    std::memcpy(to, leaves[i].text, leaves[i].size);
+    to += leaves[i].size;
+    *to++ = kCutTextEnd;
   }
   ++cuts_.cuts_[s].items;
   return Found::kYes;

@@ -10,8 +10,8 @@
 //
 // exactly so: one child per field of the item's table, in the table's order,
 // each with a text alone (the names may carry a prefix, white space may come
-// between the elements), each text plain printable ASCII without '&' and
-// '<'.  Each run of consecutive cut items becomes one element named
+// between the elements), each text of printable ASCII without '&' and '<',
+// or bytes from 0x80 up (UTF-8 text beyond ASCII).  Each run of consecutive cut items becomes one element named
 // kCutRunName, which no path step matches, holding their texts alone, each
 // ended by kCutTextEnd: one node of the document in place of many, a third
 // of the bytes or less, and the order of the items stays known beside any
@@ -40,16 +40,19 @@ constexpr char kCutRunName[] = ":-";
 // and no white space (a text of white space alone would be dropped).
 constexpr char kCutTextEnd = '\x1F';
 
+// The most fields a table whose items are cut may have.
+constexpr std::size_t kCutFieldsMax = 32;
+
 // A list whose usual items are cut: where its items are, below the response
 // element ("Rns/Rn"), and the table whose fields name an item's children.
-// Only tables of texts and whole numbers can be cut.
+// Only tables of at most kCutFieldsMax texts and whole numbers can be cut.
 struct CutList {
   const char* path;
   const records::RecordTable* table;
 };
 
-// True when the items of the table can be cut: every field a text or a
-// whole number.
+// True when the items of the table can be cut: at most kCutFieldsMax
+// fields, each a text or a whole number.
 bool CanCut(const records::RecordTable& table);
 
 // What the splitter cut from one list.
@@ -85,8 +88,8 @@ class ListSplitter final : public platform::BodyFilter {
   // takes it ("soap:Body/CalcRouteResponse"); each list's path continues it.
   // Steps are matched by name as written, or by local name for an unprefixed
   // step; the envelope namespace is not followed (an answer written with
-  // another envelope prefix is left whole).  Every table must be one
-  // CanCut accepts.
+  // another envelope prefix is left whole).  A list whose table CanCut
+  // refuses is left whole.
   ListSplitter(std::string_view response_path, const std::vector<CutList>& lists);
 
   void Take(std::string_view piece, std::string* body) override;

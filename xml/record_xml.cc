@@ -288,8 +288,9 @@ void ReadPnts(const ResponseDocument& document, std::string_view path, const Cut
         return true;
       });
   out->reserve(count, text_bytes);
-  // A cut text is plain ASCII, which the text rule keeps as it stands, cut
-  // at W-2 bytes (see StoreLeafText); the list cuts it so.
+  // A point of two ASCII texts goes to the list as its texts stand, cut at
+  // W-2 bytes as StoreLeafText cuts them; any other point is made a record
+  // first, by the text rule.
   internal::ForEachItem(
       place, cut,
       [&](pugi::xml_node node) {
@@ -299,13 +300,34 @@ void ReadPnts(const ResponseDocument& document, std::string_view path, const Cut
         return true;
       },
       [&](std::string_view texts) {
+        // Each text is short: a loop finds its end, and sees whether it is
+        // ASCII on the way.
+        const char* p = texts.data();
+        const char* end = p + texts.size();
+        auto next_text = [&](std::string_view* text, bool* ascii) {
+          const char* start = p;
+          unsigned high = 0;
+          while (p < end && *p != kCutTextEnd) high |= static_cast<unsigned char>(*p++);
+          if (p == end) return false;
+          *text = std::string_view(start, static_cast<std::size_t>(p - start));
+          *ascii = high < 0x80;
+          ++p;
+          return true;
+        };
         for (;;) {
-          std::size_t lon_end = texts.find(kCutTextEnd);
-          std::size_t lat_end =
-              lon_end == std::string_view::npos ? lon_end : texts.find(kCutTextEnd, lon_end + 1);
-          if (lat_end == std::string_view::npos) break;
-          out->Append(texts.substr(0, lon_end), texts.substr(lon_end + 1, lat_end - lon_end - 1));
-          texts.remove_prefix(lat_end + 1);
+          std::string_view lon;
+          std::string_view lat;
+          bool lon_ascii = false;
+          bool lat_ascii = false;
+          if (!next_text(&lon, &lon_ascii) || !next_text(&lat, &lat_ascii)) break;
+          if (lon_ascii && lat_ascii) {
+            out->Append(lon, lat);
+          } else {
+            Pnt record{};
+            StoreLeafText(record.Lon, sizeof record.Lon, lon);
+            StoreLeafText(record.Lat, sizeof record.Lat, lat);
+            out->push_back(record);
+          }
         }
         return true;
       });
@@ -338,20 +360,22 @@ void ReadCutItem(const records::RecordTable& table, std::string_view* texts, cha
     switch (f.type) {
       case FieldType::kText:
       case FieldType::kTag:
-        StorePlainText(at, f.width, text);
+        StoreLeafText(at, f.width, text);
         break;
       case FieldType::kInt: {
+        // The number rule reads a prefix of ASCII, the same in the text as
+        // it came and in code page 932 (see ElementInt).
         std::int32_t value = ParseInt(text);
         std::memcpy(at, &value, sizeof value);
         break;
       }
       case FieldType::kFlag: {
-        std::int32_t value = ParseFlag(text);
+        std::int32_t value = ParseFlag(LeafText(text));
         std::memcpy(at, &value, sizeof value);
         break;
       }
       case FieldType::kShort: {
-        std::int16_t value = ParseInt16(text);
+        std::int16_t value = ParseInt16(LeafText(text));
         std::memcpy(at, &value, sizeof value);
         break;
       }

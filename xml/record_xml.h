@@ -208,8 +208,8 @@ inline std::size_t CutTexts(std::string_view texts) {
 
 // Reads the record of one cut item from the texts at *texts, one per field
 // of the table in its order (as CanCut allows), each ended by kCutTextEnd,
-// and moves *texts past them.  A cut text is plain ASCII, which each rule
-// reads as it reads the element that held it.
+// and moves *texts past them.  Each text is read by its field's rule as the
+// element that held it would be.
 void ReadCutItem(const records::RecordTable& table, std::string_view* texts, char* base);
 
 }  // namespace internal

@@ -256,6 +256,19 @@ void StoreLeafText(char* field, std::size_t width, const char* value) {
   StoreResultText(field, width, ToElementText(value, std::strlen(value)));
 }
 
+void StoreLeafText(char* field, std::size_t width, std::string_view value) {
+  std::size_t keep = width - 2;
+  std::size_t n = 0;
+  while (n <= keep && n < value.size() && static_cast<unsigned char>(value[n]) < 0x80) ++n;
+  if (n == value.size() || n > keep) {
+    StorePlainText(field, width, value.substr(0, n));
+    return;
+  }
+  StoreResultText(field, width, ToElementText(value.data(), value.size()));
+}
+
+std::string LeafText(std::string_view value) { return ToElementText(value.data(), value.size()); }
+
 void StoreElementText(char* field, std::size_t width, pugi::xml_node node) {
   if (!node.first_child()) {
     // Its value is all its text (nothing for an empty or a null node).

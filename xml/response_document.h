@@ -144,6 +144,11 @@ inline void StoreElementText(char (&field)[W], pugi::xml_node node) {
 // StoreElementText of an element without children, given its value (its
 // whole text, UTF-8).
 void StoreLeafText(char* field, std::size_t width, const char* value);
+// The same for a value given with its size (holding no NUL).
+void StoreLeafText(char* field, std::size_t width, std::string_view value);
+
+// Text of an element without children, given its value.
+std::string LeafText(std::string_view value);
 template <std::size_t W>
 inline void StoreLeafText(char (&field)[W], const char* value) {
   StoreLeafText(field, W, value);

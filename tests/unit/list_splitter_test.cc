@@ -200,6 +200,13 @@ struct Case {
   std::string points;
 };
 
+// `text` `times` times over.
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 std::vector<Case> Cases() {
   const std::string p1 = kP1;
   const std::string p2 = kP2;
@@ -216,6 +223,13 @@ std::vector<Case> Cases() {
       {"a text longer than the field",
        Answer("<Pnt><Lon>" + std::string(40, '7') + "</Lon><Lat>35.1</Lat></Pnt>"), 1, 1,
        std::string(30, '7') + ",35.1"},
+      {"a text beyond ASCII", Answer("<Pnt><Lon>139\xE3\x80\x80</Lon><Lat>35.1</Lat></Pnt>"), 1, 1,
+       "139\x81\x40,35.1"},
+      {"a text beyond ASCII longer than the field, cut between characters",
+       Answer("<Pnt><Lon>1" + Repeated("\xE3\x81\x82", 20) + "</Lon><Lat>35.1</Lat></Pnt>"), 1, 1,
+       "1" + Repeated("\x82\xA0", 14) + ",35.1"},
+      {"bytes that are no UTF-8", Answer("<Pnt><Lon>1\xFF\xC3</Lon><Lat>\x80</Lat></Pnt>"), 1, 1,
+       "1??,?"},
       {"the longest text cut",
        Answer("<Pnt><Lon>" + std::string(255, '7') + "</Lon><Lat>35.1</Lat></Pnt>"), 1, 1,
        std::string(30, '7') + ",35.1"},
@@ -241,8 +255,6 @@ std::vector<Case> Cases() {
        "139\n1,35.1"},
       {"an empty-element Lon", Answer("<Pnt><Lon/><Lat>35.1</Lat></Pnt>"), 0, 0, ",35.1"},
       {"a text of blanks", Answer("<Pnt><Lon>  </Lon><Lat>35.1</Lat></Pnt>"), 0, 0, ",35.1"},
-      {"a text beyond ASCII", Answer("<Pnt><Lon>139\xE3\x80\x80</Lon><Lat>35.1</Lat></Pnt>"), 0, 0,
-       "139\x81\x40,35.1"},
       {"a blank inside the end tag", Answer("<Pnt><Lon>139.1</Lon ><Lat>35.1</Lat></Pnt>"), 0, 0,
        "139.1,35.1"},
       {"a prefix that differs at the end", Answer("<p:Pnt><Lon>139.1</Lon><Lat>35.1</Lat></q:Pnt>"),
@@ -331,11 +343,15 @@ std::vector<ListCase> ListCases() {
        kRns, 1, 1, true, 1},
       {"a name longer than its field",
        RouteAnswer(Replaced(rn1, "Road 1", std::string(100, 'R'))), kRns, 1, 1, true, 1},
+      {"a name beyond ASCII", RouteAnswer(Replaced(rn1, "Road", "\xE5\x9B\xBD\xE9\x81\x93") + rn2),
+       kRns, 2, 1, true, 2},
+      {"a name beyond ASCII longer than its field",
+       RouteAnswer(Replaced(rn1, "Road 1", Repeated("\xE5\x9B\xBD", 40))), kRns, 1, 1, true, 1},
+      {"a number beyond ASCII", RouteAnswer(Replaced(rn1, "<Time>10", "<Time>10\xE5\x9B\xBD")),
+       kRns, 1, 1, true, 1},
       {"empty texts", RouteAnswer(Replaced(Replaced(rn1, "Road 1", ""), "<Time>10", "<Time>")),
        kRns, 1, 1, true, 1},
       // Left in the body and read as without the splitter.
-      {"a name beyond ASCII", RouteAnswer(Replaced(rn1, "Road", "å½é") + rn2),
-       kRns, 1, 1, true, 2},
       {"a child missing: the list does not read",
        RouteAnswer(rn1 + Replaced(rn2, "<ICType>2</ICType>", "") + rn1), kRns, 2, 2, false, 1},
       {"children in another order",
@@ -351,7 +367,7 @@ std::vector<ListCase> ListCases() {
        kEnvelopeStart + "<Pnts>" + kP1 + kP2 + "</Pnts><Rns>" + rn1 + rn2 + "</Rns><Trds>" +
            UsualTrd(1) + "</Trds>" + kEnvelopeEnd,
        kRns, 2, 1, true, 2},
-      {"the name of a run among the nodes", RouteAnswer(rn1 + "<:->1</:->" + rn2), kRns, 1, 1,
+      {"the name of a run among the nodes", RouteAnswer(rn1 + "<:->1\x1F</:->" + rn2), kRns, 1, 1,
        true, 2},
   };
 }
