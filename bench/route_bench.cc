@@ -155,17 +155,17 @@ void BM_CalcRoutePeakMemory(benchmark::State& state) {
 BENCHMARK(BM_CalcRoute)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(10)
+    ->Repetitions(20)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
 BENCHMARK(BM_PugixmlParse)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(10)
+    ->Repetitions(20)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
 BENCHMARK(BM_RoundTripAndParse)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(10)
+    ->Repetitions(20)
     ->ComputeStatistics("min", kolvarin_bench::Fastest);
 BENCHMARK(BM_CalcRoutePeakMemory)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 

@@ -21,13 +21,10 @@ void PointList::Append(std::string_view lon, std::string_view lat) {
   if (texts_.size() > std::numeric_limits<std::uint32_t>::max() - 1 - lon.size() - lat.size()) {
     throw std::bad_alloc();
   }
-  std::size_t at = texts_.size();
-  starts_.push_back(static_cast<std::uint32_t>(at));
-  texts_.resize(at + 1 + lon.size() + lat.size());
-  char* to = &texts_[at];
-  *to++ = static_cast<char>(lon.size());
-  std::memcpy(to, lon.data(), lon.size());
-  std::memcpy(to + lon.size(), lat.data(), lat.size());
+  starts_.push_back(static_cast<std::uint32_t>(texts_.size()));
+  texts_.push_back(static_cast<char>(lon.size()));
+  texts_.insert(texts_.end(), lon.begin(), lon.end());
+  texts_.insert(texts_.end(), lat.begin(), lat.end());
 }
 
 void PointList::push_back(const Pnt& point) { Append(Field(point.Lon), Field(point.Lat)); }

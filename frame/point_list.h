@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +32,7 @@ class PointList {
   // Empties the list and gives its storage back.
   void Release() {
     std::vector<std::uint32_t>().swap(starts_);
-    std::string().swap(texts_);
+    std::vector<char>().swap(texts_);
   }
   // Room for `points` points holding `text_bytes` bytes of text in all.
   void reserve(std::size_t points, std::size_t text_bytes) {
@@ -55,7 +54,7 @@ class PointList {
   // Where each point's bytes begin in texts_: the length of its Lon text in
   // one byte, that text, then its Lat text, up to the next point's start.
   std::vector<std::uint32_t> starts_;
-  std::string texts_;
+  std::vector<char> texts_;
 };
 
 }  // namespace kolvarin

@@ -352,8 +352,9 @@ ListPlace PlaceOf(const ResponseDocument& document, std::string_view path) {
 void ReadCutItem(const records::RecordTable& table, std::string_view* texts, char* base) {
   for (std::size_t i = 0; i < table.count; ++i) {
     const Field& f = table.fields[i];
-    std::size_t stop = texts->find(kCutTextEnd);
-    if (stop == std::string_view::npos) stop = texts->size();
+    // Each text is short: a loop finds its end.
+    std::size_t stop = 0;
+    while (stop < texts->size() && (*texts)[stop] != kCutTextEnd) ++stop;
     std::string_view text = texts->substr(0, stop);
     texts->remove_prefix(stop < texts->size() ? stop + 1 : stop);
     char* at = base + f.offset;
