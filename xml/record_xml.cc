@@ -12,6 +12,21 @@
 namespace kolvarin::xml {
 namespace {
 
+// The next text of a run's texts at *p (up to end), ended by kCutTextEnd,
+// and whether it is ASCII; false when no whole text is left.  (A loop: each
+// text is short.)
+bool NextCutText(const char** p, const char* end, std::string_view* text, bool* ascii) {
+  const char* start = *p;
+  const char* q = start;
+  unsigned high = 0;
+  while (q < end && *q != kCutTextEnd) high |= static_cast<unsigned char>(*q++);
+  if (q == end) return false;
+  *text = std::string_view(start, static_cast<std::size_t>(q - start));
+  *ascii = high < 0x80;
+  *p = q + 1;
+  return true;
+}
+
 using records::Field;
 using records::FieldType;
 using records::Form;
@@ -300,26 +315,16 @@ void ReadPnts(const ResponseDocument& document, std::string_view path, const Cut
         return true;
       },
       [&](std::string_view texts) {
-        // Each text is short: a loop finds its end, and sees whether it is
-        // ASCII on the way.
         const char* p = texts.data();
         const char* end = p + texts.size();
-        auto next_text = [&](std::string_view* text, bool* ascii) {
-          const char* start = p;
-          unsigned high = 0;
-          while (p < end && *p != kCutTextEnd) high |= static_cast<unsigned char>(*p++);
-          if (p == end) return false;
-          *text = std::string_view(start, static_cast<std::size_t>(p - start));
-          *ascii = high < 0x80;
-          ++p;
-          return true;
-        };
         for (;;) {
           std::string_view lon;
           std::string_view lat;
           bool lon_ascii = false;
           bool lat_ascii = false;
-          if (!next_text(&lon, &lon_ascii) || !next_text(&lat, &lat_ascii)) break;
+          if (!NextCutText(&p, end, &lon, &lon_ascii) || !NextCutText(&p, end, &lat, &lat_ascii)) {
+            break;
+          }
           if (lon_ascii && lat_ascii) {
             out->Append(lon, lat);
           } else {
@@ -350,13 +355,13 @@ ListPlace PlaceOf(const ResponseDocument& document, std::string_view path) {
 }
 
 void ReadCutItem(const records::RecordTable& table, std::string_view* texts, char* base) {
+  const char* p = texts->data();
+  const char* end = p + texts->size();
   for (std::size_t i = 0; i < table.count; ++i) {
     const Field& f = table.fields[i];
-    // Each text is short: a loop finds its end.
-    std::size_t stop = 0;
-    while (stop < texts->size() && (*texts)[stop] != kCutTextEnd) ++stop;
-    std::string_view text = texts->substr(0, stop);
-    texts->remove_prefix(stop < texts->size() ? stop + 1 : stop);
+    std::string_view text;  // a missing text reads as an empty one
+    bool ascii = true;
+    NextCutText(&p, end, &text, &ascii);
     char* at = base + f.offset;
     switch (f.type) {
       case FieldType::kText:
@@ -385,6 +390,7 @@ void ReadCutItem(const records::RecordTable& table, std::string_view* texts, cha
         break;  // never cut
     }
   }
+  *texts = std::string_view(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace internal

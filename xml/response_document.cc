@@ -249,11 +249,11 @@ void StoreLeafText(char* field, std::size_t width, const char* value) {
   std::size_t n = 0;
   while (n <= keep && value[n] != '\0' && static_cast<unsigned char>(value[n]) < 0x80) ++n;
   if (value[n] == '\0' || n > keep) {
-    // Plain ASCII: the field takes it as it stands, cut at W-2 bytes.
+    // Plain ASCII as far as the field reaches: no need to measure the rest.
     StorePlainText(field, width, std::string_view(value, n));
     return;
   }
-  StoreResultText(field, width, ToElementText(value, std::strlen(value)));
+  StoreLeafText(field, width, std::string_view(value));
 }
 
 void StoreLeafText(char* field, std::size_t width, std::string_view value) {
@@ -261,6 +261,7 @@ void StoreLeafText(char* field, std::size_t width, std::string_view value) {
   std::size_t n = 0;
   while (n <= keep && n < value.size() && static_cast<unsigned char>(value[n]) < 0x80) ++n;
   if (n == value.size() || n > keep) {
+    // Plain ASCII: the field takes it as it stands, cut at W-2 bytes.
     StorePlainText(field, width, value.substr(0, n));
     return;
   }

@@ -121,6 +121,13 @@ struct Read {
   std::vector<Trd> trds;
 };
 
+// The records of a point list, as the interface hands them out.
+std::vector<Pnt> Records(const kolvarin::PointList& list) {
+  std::vector<Pnt> out;
+  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(list[i]);
+  return out;
+}
+
 // The lists of the whole body, by the readers of whole documents.
 Read ReadPlain(const std::string& body) {
   Read read;
@@ -128,7 +135,7 @@ Read ReadPlain(const std::string& body) {
   read.loaded = document.Load(body);
   kolvarin::PointList pnts;
   ReadPnts(document, PathOf(kPnts), &pnts);
-  for (std::size_t i = 0; i < pnts.size(); ++i) read.pnts.push_back(pnts[i]);
+  read.pnts = Records(pnts);
   read.rns_read = ReadList(document.Select(PathOf(kRns)), &read.rns);
   read.trds_read = ReadList(document.Select(PathOf(kTrds)), &read.trds);
   return read;
@@ -141,7 +148,7 @@ Read ReadSplit(const Split& split) {
   read.loaded = document.Load(split.body);
   kolvarin::PointList pnts;
   ReadPnts(document, PathOf(kPnts), split.cuts.Of(kPnts), &pnts);
-  for (std::size_t i = 0; i < pnts.size(); ++i) read.pnts.push_back(pnts[i]);
+  read.pnts = Records(pnts);
   read.rns_read = ReadList(document, PathOf(kRns), split.cuts.Of(kRns), &read.rns);
   read.trds_read = ReadList(document, PathOf(kTrds), split.cuts.Of(kTrds), &read.trds);
   return read;
